@@ -1,0 +1,77 @@
+// The frame buffer, its clip rectangle and row table, clearing and presenting.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/blend.h"
+
+namespace vellica {
+
+constexpr std::int32_t fullScreenWidth = 7777777;  // canvasSetSize: take the screen's size
+constexpr std::int32_t canvasMaxRows = 32768;      // entries of the row table
+
+// The process-wide frame-buffer record. Drawing code reads it directly; the worker thread owns
+// it from canvasBegin to canvasEnd. The window thread reads the frame buffer when it repaints,
+// without a lock: a repaint may show a half-drawn frame until the next present.
+struct Canvas {
+    void* windowDc = nullptr;        // the main window's drawing context (the host's)
+    void* memoryDc = nullptr;        // the backend's frame-buffer handle; null when none exists
+    void* bitmap = nullptr;          // backend detail of the buffer (the DIB section on Win32)
+    void* previousBitmap = nullptr;  // backend detail (the object the DIB section replaced)
+    std::uint32_t* pixels = nullptr;  // the buffer's memory; non-null while active
+    std::int32_t width = 0;   // canvas width, a multiple of 8
+    std::int32_t height = 0;  // canvas height, at most 32768
+    std::int32_t topDown = 1;  // 1: canvas row 0 is the window's top row
+    std::int32_t clipLeft = -1, clipTop = -1, clipRight = -1, clipBottom = -1;  // inclusive
+    std::int32_t clipWidth = 0, clipHeight = 0;
+    std::int32_t clipMaxX = -1, clipMaxY = -1;  // largest viewport coordinates (-1: empty)
+    std::int32_t clipArea = 0;                // clipWidth x clipHeight
+    std::int32_t clipFullWidth = 0;           // 1: the clip region is one contiguous block
+    std::int32_t rowStep = 0;                 // bytes from viewport row i to row i + 1
+    std::uint32_t* rows[canvasMaxRows] = {};  // rows[i]: viewport pixel (0, i)
+    std::uint32_t* clipStart = nullptr;       // lowest address inside the clip region
+    std::int32_t presentable = 0;  // 1: the canvas size equals the window size
+    Color clearColor = 0xFF000000u;
+    void (*clearHook)() = nullptr;       // replaces canvasClear in canvasBegin
+    int (*frameBeginHook)() = nullptr;   // 0 makes frameBegin return without clearing
+    void (*frameClearHook)() = nullptr;  // replaces the clear of frameBegin
+    void (*clipChangedHook)() = nullptr;  // after canvasSetClip, while clipHookArmed
+    std::int32_t clipHookArmed = 1;
+    std::int32_t presentWholeRequested = 0;  // 1: the next framePresent copies the whole canvas
+
+    // The buffer that exists (zero while inactive): its size and memory orientation. The row
+    // table never points outside it, even after a size request on an active canvas.
+    std::int32_t bufferWidth = 0, bufferHeight = 0;
+    std::int32_t bufferBottomUp = 1;
+};
+
+extern Canvas canvas;
+
+// The timer slot reserved for the canvas at start-up (-1 until then).
+extern std::int32_t canvasTimer;
+
+// A rectangle, inclusive on all four sides.
+struct Rect {
+    std::int32_t left, top, right, bottom;
+};
+Rect intersectRect(const Rect& a, const Rect& b);
+
+// Records a size (width rounded up to a multiple of 8) for the canvas and the window; 7777777
+// takes the screen's size. A size that the row table or 32-bit arithmetic cannot carry
+// (negative, height above 32768, width x height x 4 beyond 2^31 - 1) is refused and nothing
+// changes. On an active canvas it re-clips the stored rectangle without calling the clip hook;
+// the buffer is re-created only by the next canvasBegin.
+void canvasSetSize(std::int32_t width, std::int32_t height);
+// Releases any buffer, creates one of the window's size, re-applies the stored clip and clears
+// (or calls clearHook and starts the canvas timer). Returns 0, inactive, on failure.
+std::int32_t canvasBegin();
+void canvasEnd();
+void canvasSetClip(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                   std::int32_t alignTo8, std::int32_t topDown);
+void canvasClear();
+void frameBegin();
+void framePresent();
+std::int32_t createFrameBuffer();
+void releaseFrameBuffer();
+
+}  // namespace vellica

@@ -1,0 +1,13 @@
+// Failure boxes over the backend.
+#include "host/failure.h"
+
+#include "platform/platform.h"
+
+namespace vellica {
+
+void failureBox(const char16_t* text, const char16_t* title, std::uint32_t type) {
+    platform().messageBox(text, title, type);
+    platform().requestClose();
+}
+
+}  // namespace vellica

@@ -1,0 +1,46 @@
+// Aligned allocation with the heap address kept in a header word below the block.
+#include "host/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/failure.h"
+
+namespace vellica {
+
+namespace {
+// The header is pointer-sized: 4 bytes on 32-bit Windows, 8 on 64-bit systems.
+constexpr std::uintptr_t headerSize = sizeof(void*);
+}  // namespace
+
+void* alignedAlloc(std::uint32_t size, std::uint32_t alignment, std::int32_t fill) {
+    if (alignment == 0) alignment = 1;
+    std::uintptr_t total = std::uintptr_t(size) + alignment + headerSize;
+    void* raw = nullptr;
+    if (total >= size) raw = std::malloc(total);  // a wrapped total is treated as exhaustion
+    if (raw == nullptr) {
+        failureBox(u"Out of memory", u"Process Runtime Error", failureIconError);
+        return nullptr;
+    }
+    // The first multiple of the alignment above raw + header: the header always fits below it
+    // and the block always fits behind it.
+    std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t block = ((address + headerSize) / alignment + 1) * alignment;
+    std::memcpy(reinterpret_cast<void*>(block - headerSize), &raw, headerSize);
+    void* result = reinterpret_cast<void*>(block);
+    if (fill == 255) {
+        std::memset(result, 0xFF, size);
+    } else if (fill != 0) {
+        std::memset(result, 0, size);
+    }
+    return result;
+}
+
+void alignedFree(void* block) {
+    if (block == nullptr) return;
+    void* raw = nullptr;
+    std::memcpy(&raw, static_cast<char*>(block) - headerSize, headerSize);
+    if (raw != nullptr) std::free(raw);
+}
+
+}  // namespace vellica

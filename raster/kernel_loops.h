@@ -1,0 +1,127 @@
+// The loop shapes, written once and instantiated per instruction set I and blend operation Op:
+// a body of whole vectors, then a tail that applies the same operation to fewer pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/blend_ops.h"
+#include "raster/kernels.h"
+
+namespace vellica::loops {
+
+// Applies Op to n pixels at p, n < I::lanes, by halving widths: lanes/2, ..., 2, 1.
+template <class I, class Op>
+inline std::uint32_t* tail(std::uint32_t* p, std::int32_t n, typename I::V s) {
+    for (int w = I::lanes / 2; w >= 1; w /= 2) {
+        if (n & w) {
+            I::storePart(p, I::template apply<Op>(I::loadPart(p, w), s), w);
+            p += w;
+        }
+    }
+    return p;
+}
+
+template <class I, class Op>
+inline std::uint32_t* unalignedSpan(std::uint32_t* p, std::int32_t n, typename I::V s) {
+    for (; n >= I::lanes; n -= I::lanes, p += I::lanes) {
+        I::storeUnaligned(p, I::template apply<Op>(I::loadUnaligned(p), s));
+    }
+    return tail<I, Op>(p, n, s);
+}
+
+// Block filler: `height` rows of `width` pixels, rows `rowStep` bytes apart (negative for a
+// bottom-up buffer). Unaligned accesses, so any left edge is fine.
+template <class I, class Op>
+void block(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
+           std::int32_t rowStep) {
+    const typename I::V s = I::splat(colour);
+    char* row = reinterpret_cast<char*>(first);
+    do {
+        unalignedSpan<I, Op>(reinterpret_cast<std::uint32_t*>(row), width, s);
+        row += rowStep;
+    } while (--height > 0);
+}
+
+// Column filler: one pixel per row, `count` rows `step` bytes apart.
+template <class I, class Op>
+void column(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step) {
+    const typename I::V s = I::splat(colour);
+    char* at = reinterpret_cast<char*>(first);
+    do {
+        auto* p = reinterpret_cast<std::uint32_t*>(at);
+        I::storePart(p, I::template apply<Op>(I::loadPart(p, 1), s), 1);
+        at += step;
+    } while (--count > 0);
+}
+
+// Runs up to this length take the short form.
+constexpr std::int32_t shortRunLimit = 27;
+
+// Run routine. Short form: whole vectors unaligned, then the tail. Long form: single pixels and
+// pairs until the address is vector-aligned, then blocks of four aligned vectors, then what is
+// left by halving widths (2 vectors, 1 vector, lanes/2, ..., 1 pixel).
+template <class I, class Op>
+void run(std::uint32_t* p, Color colour, std::int32_t count) {
+    const typename I::V s = I::splat(colour);
+    if (count <= shortRunLimit) {
+        if (count > 0) unalignedSpan<I, Op>(p, count, s);
+        return;
+    }
+    constexpr std::uintptr_t vectorBytes = sizeof(typename I::V);
+    for (int w = 1; w < I::lanes; w *= 2) {
+        if (reinterpret_cast<std::uintptr_t>(p) & (std::uintptr_t(w) * 4) & (vectorBytes - 1)) {
+            I::storePart(p, I::template apply<Op>(I::loadPart(p, w), s), w);
+            p += w;
+            count -= w;
+        }
+    }
+    for (; count >= 4 * I::lanes; count -= 4 * I::lanes, p += 4 * I::lanes) {
+        I::store(p, I::template apply<Op>(I::load(p), s));
+        I::store(p + I::lanes, I::template apply<Op>(I::load(p + I::lanes), s));
+        I::store(p + 2 * I::lanes, I::template apply<Op>(I::load(p + 2 * I::lanes), s));
+        I::store(p + 3 * I::lanes, I::template apply<Op>(I::load(p + 3 * I::lanes), s));
+    }
+    if (count & (2 * I::lanes)) {
+        I::store(p, I::template apply<Op>(I::load(p), s));
+        I::store(p + I::lanes, I::template apply<Op>(I::load(p + I::lanes), s));
+        p += 2 * I::lanes;
+    }
+    if (count & I::lanes) {
+        I::store(p, I::template apply<Op>(I::load(p), s));
+        p += I::lanes;
+    }
+    tail<I, Op>(p, count & (I::lanes - 1), s);
+}
+
+// The whole table for one instruction set; the routine names are the instantiations.
+template <class I>
+constexpr KernelSet makeKernelSet() {
+    return KernelSet{
+        .isa = I::name,
+        .fillBlock = &block<I, ops::Copy>,
+        .alphaBlock = &block<I, ops::Alpha>,
+        .addBlock = &block<I, ops::Add>,
+        .subtractBlock = &block<I, ops::Subtract>,
+        .multiplyBlock = &block<I, ops::Multiply>,
+        .averageBlock = &block<I, ops::Average>,
+        .threeQuartersBlock = &block<I, ops::ThreeQuarters>,
+        .oneQuarterBlock = &block<I, ops::OneQuarter>,
+        .lightenBlock = &block<I, ops::Lighten>,
+        .copyColumn = &column<I, ops::Copy>,
+        .alphaColumn = &column<I, ops::Alpha>,
+        .addColumn = &column<I, ops::Add>,
+        .subtractColumn = &column<I, ops::Subtract>,
+        .multiplyColumn = &column<I, ops::Multiply>,
+        .averageColumn = &column<I, ops::Average>,
+        .threeQuartersColumn = &column<I, ops::ThreeQuarters>,
+        .oneQuarterColumn = &column<I, ops::OneQuarter>,
+        .lightenColumn = &column<I, ops::Lighten>,
+        .fillRun = &run<I, ops::Copy>,
+        .alphaRun = &run<I, ops::Alpha>,
+        .addRun = &run<I, ops::Add>,
+        .subtractRun = &run<I, ops::Subtract>,
+        .multiplyRun = &run<I, ops::Multiply>,
+    };
+}
+
+}  // namespace vellica::loops

@@ -1,0 +1,46 @@
+// The kernel table: every loop routine of every family and mode, for one instruction set.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/blend.h"
+
+namespace vellica {
+
+// (first pixel, colour, width >= 1, height >= 1, row step in bytes)
+using BlockFn = void (*)(std::uint32_t*, Color, std::int32_t, std::int32_t, std::int32_t);
+// (first pixel, colour, count >= 1, step in bytes)
+using ColumnFn = void (*)(std::uint32_t*, Color, std::int32_t, std::int32_t);
+// (first pixel, colour, count >= 0)
+using RunFn = void (*)(std::uint32_t*, Color, std::int32_t);
+
+struct KernelSet {
+    const char* isa;
+    // Block fillers, modes 1..9.
+    BlockFn fillBlock, alphaBlock, addBlock, subtractBlock, multiplyBlock, averageBlock,
+        threeQuartersBlock, oneQuarterBlock, lightenBlock;
+    // Column fillers, modes 1..9 (copyColumn is fillRect's plain store loop).
+    ColumnFn copyColumn, alphaColumn, addColumn, subtractColumn, multiplyColumn, averageColumn,
+        threeQuartersColumn, oneQuarterColumn, lightenColumn;
+    // Run routines of the disc families, modes 1..5.
+    RunFn fillRun, alphaRun, addRun, subtractRun, multiplyRun;
+};
+
+// The set in use: the widest one this processor runs, chosen once, on first use.
+const KernelSet& kernels();
+
+// Every set this build carries, narrowest (the scalar reference) first; for tests and benchmarks.
+struct KernelSetList {
+    const KernelSet* sets[3];
+    int count;
+};
+KernelSetList availableKernelSets();
+
+const KernelSet& scalarKernels();
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define VELLICA_X86_KERNELS 1
+const KernelSet& sse2Kernels();
+const KernelSet& avx2Kernels();  // only valid where the processor has AVX2
+#endif
+
+}  // namespace vellica

@@ -1,0 +1,80 @@
+// AVX2 lane helpers: eight pixels per 256-bit vector. Include only from *_avx2.cpp.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace vellica {
+
+struct Avx2Isa {
+    using V = __m256i;
+    static constexpr int lanes = 8;
+    static constexpr const char* name = "avx2";
+
+    static V splat(std::uint32_t pixel) { return _mm256_set1_epi32(static_cast<int>(pixel)); }
+    static V load(const std::uint32_t* p) {
+        return _mm256_load_si256(reinterpret_cast<const V*>(p));
+    }
+    static V loadUnaligned(const std::uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
+    }
+    static void store(std::uint32_t* p, V v) { _mm256_store_si256(reinterpret_cast<V*>(p), v); }
+    static void storeUnaligned(std::uint32_t* p, V v) {
+        _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
+    }
+    // n = 4, 2 or 1 pixels in the low lanes; the other lanes are don't-care.
+    static V loadPart(const std::uint32_t* p, int n) {
+        __m128i v = n == 4   ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                    : n == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                             : _mm_cvtsi32_si128(static_cast<int>(*p));
+        return _mm256_castsi128_si256(v);
+    }
+    static void storePart(std::uint32_t* p, V v, int n) {
+        __m128i low = _mm256_castsi256_si128(v);
+        if (n == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), low);
+        } else if (n == 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), low);
+        } else {
+            *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(low));
+        }
+    }
+
+    template <class Op>
+    static V apply(V d, V s) {
+        return Op::template vec<Avx2Isa>(d, s);
+    }
+
+    static V addSaturate(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V subtractSaturate(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V average(V a, V b) { return _mm256_avg_epu8(a, b); }
+    static V maximum(V a, V b) { return _mm256_max_epu8(a, b); }
+
+    // Widening and packing work inside each 128-bit half, so pack(widenLow, widenHigh) puts every
+    // pixel back where it came from.
+    static V widenLow(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+    static V widenHigh(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+    static V splatAlpha16(V wide) {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
+    }
+    // ((d << 8) + (s - d) w) >> 8 in 16-bit lanes with wrap-around (exact, see Sse2Isa::lerp16).
+    static V lerp16(V d, V s, V w) {
+        V sum = _mm256_add_epi16(_mm256_slli_epi16(d, 8),
+                                 _mm256_mullo_epi16(_mm256_sub_epi16(s, d), w));
+        return _mm256_srli_epi16(sum, 8);
+    }
+    static V lerpByAlpha(V d, V s) {
+        V sl = widenLow(s), sh = widenHigh(s);
+        V lo = lerp16(widenLow(d), sl, splatAlpha16(sl));
+        V hi = lerp16(widenHigh(d), sh, splatAlpha16(sh));
+        return _mm256_packus_epi16(lo, hi);
+    }
+    static V multiplyHigh(V d, V s) {
+        V lo = _mm256_srli_epi16(_mm256_mullo_epi16(widenLow(d), widenLow(s)), 8);
+        V hi = _mm256_srli_epi16(_mm256_mullo_epi16(widenHigh(d), widenHigh(s)), 8);
+        return _mm256_packus_epi16(lo, hi);
+    }
+};
+
+}  // namespace vellica

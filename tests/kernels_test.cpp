@@ -1,0 +1,251 @@
+// Blend arithmetic and every kernel set: the scalar reference against the formulas, and every
+// vector set against the scalar reference, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "raster/blend.h"
+#include "raster/blend_ops.h"
+#include "raster/kernels.h"
+
+using namespace vellica;
+
+namespace {
+
+std::uint32_t next(std::mt19937& rng) { return static_cast<std::uint32_t>(rng()); }
+
+// The formulas, written out independently of the library, one channel at a time.
+unsigned formula(int mode, unsigned d, unsigned s, unsigned a) {
+    switch (mode) {
+        case 2: return (d * (256 - a) + s * a) / 256;
+        case 3: return std::min(d + s, 255u);
+        case 4: return d >= s ? d - s : 0;
+        case 5: return d * s / 256;
+        case 6: return (d + s + 1) / 2;
+        case 7: { unsigned t = (d + s + 1) / 2; return (t + s + 1) / 2; }
+        case 8: { unsigned t = (s + d + 1) / 2; return (t + d + 1) / 2; }
+        case 9: return std::max(d, s);
+        default: return s;
+    }
+}
+
+std::uint32_t formulaPixel(int mode, std::uint32_t d, std::uint32_t s) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= formula(mode, (d >> shift) & 0xFF, (s >> shift) & 0xFF, s >> 24) << shift;
+    }
+    return out;
+}
+
+BlockFn blockOf(const KernelSet& k, int mode) {
+    const BlockFn all[] = {k.fillBlock,     k.fillBlock,    k.alphaBlock,
+                           k.addBlock,      k.subtractBlock, k.multiplyBlock,
+                           k.averageBlock,  k.threeQuartersBlock, k.oneQuarterBlock,
+                           k.lightenBlock};
+    return all[mode];
+}
+ColumnFn columnOf(const KernelSet& k, int mode) {
+    const ColumnFn all[] = {k.copyColumn,    k.copyColumn,     k.alphaColumn,
+                            k.addColumn,     k.subtractColumn, k.multiplyColumn,
+                            k.averageColumn, k.threeQuartersColumn, k.oneQuarterColumn,
+                            k.lightenColumn};
+    return all[mode];
+}
+RunFn runOf(const KernelSet& k, int mode) {
+    const RunFn all[] = {k.fillRun, k.fillRun, k.alphaRun, k.addRun, k.subtractRun, k.multiplyRun};
+    return all[mode];
+}
+
+// Alphas that sit on the arithmetic's edges, mixed into random colours.
+std::uint32_t randomColour(std::mt19937& rng) {
+    static const std::uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
+    std::uint32_t c = next(rng);
+    if (next(rng) % 2) c = (c & 0x00FFFFFFu) | (alphas[next(rng) % 6] << 24);
+    return c;
+}
+
+// Pixels under test with 8 guard pixels on each side; index 0 of the area is 32-byte aligned, so
+// an offset chooses the start alignment. Copies keep that alignment.
+struct Buffer {
+    std::vector<std::uint32_t> storage;
+    std::uint32_t* base;
+    std::size_t pixels;
+    Buffer(std::size_t count, std::mt19937& rng) : storage(count + 32), pixels(count) {
+        place();
+        for (std::size_t i = 0; i < pixels + 16; ++i) base[std::ptrdiff_t(i) - 8] = randomColour(rng);
+    }
+    Buffer(const Buffer& other) : storage(other.storage.size()), pixels(other.pixels) {
+        place();
+        std::memcpy(base - 8, other.base - 8, (pixels + 16) * 4);
+    }
+    void place() {
+        auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+        base = storage.data() + ((32 - address % 32) % 32) / 4 + 8;
+    }
+    std::vector<std::uint32_t> window() const { return {base - 8, base + pixels + 8}; }
+};
+
+}  // namespace
+
+TEST(BlendFormula, ScalarReferenceMatchesFormulasOnEveryChannelValue) {
+    const KernelSet& k = scalarKernels();
+    std::uint32_t row[256];
+    for (int mode = 1; mode <= 9; ++mode) {
+        for (unsigned s = 0; s < 256; ++s) {
+            for (unsigned a : {0u, 1u, 127u, 128u, 200u, 254u, 255u}) {
+                std::uint32_t colour = (a << 24) | (s << 16) | (s << 8) | s;
+                for (unsigned d = 0; d < 256; ++d) row[d] = d * 0x01010101u;
+                blockOf(k, mode)(row, colour, 256, 1, 0);
+                for (unsigned d = 0; d < 256; ++d) {
+                    ASSERT_EQ(row[d], formulaPixel(mode, d * 0x01010101u, colour))
+                        << "mode " << mode << " d " << d << " s " << s << " a " << a;
+                }
+            }
+        }
+    }
+}
+
+TEST(BlendFormula, WorkedValues) {
+    struct Case {
+        int mode;
+        std::uint32_t d, s, expected;
+    } cases[] = {
+        {2, 0x12345678, 0x00FFFFFF, 0x12345678},  // alpha 0 leaves the destination
+        {2, 0x00000000, 0xFFFFFFFF, 0xFEFEFEFE},  // weight 256, not 255
+        {2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {3, 0x90909090, 0x80808080, 0xFFFFFFFF},
+        {4, 0x80808080, 0x90909090, 0x00000000},
+        {5, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE},
+        {6, 0x00000000, 0x01010101, 0x01010101},
+        {7, 0x00000000, 0xFFFFFFFF, 0xC0C0C0C0},
+        {8, 0x00000000, 0xFFFFFFFF, 0x40404040},
+        {9, 0x10F010F0, 0x20E020E0, 0x20F020F0},
+        {0, 0x11111111, 0x22222222, 0x22222222},  // out-of-range modes copy
+    };
+    for (const KernelSet* set : availableKernelSets().sets) {
+        if (set == nullptr) continue;
+        for (const Case& c : cases) {
+            std::uint32_t pixel = c.d;
+            blockOf(*set, c.mode)(&pixel, c.s, 1, 1, 0);
+            EXPECT_EQ(pixel, c.expected) << set->isa << " mode " << c.mode;
+        }
+    }
+}
+
+TEST(BlendFormula, LerpColorMatchesFormula) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint32_t d = next(rng), s = next(rng), k = next(rng) % 257;
+        std::uint32_t expected = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            unsigned dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
+            expected |= ((dc * (256 - k) + sc * k) >> 8) << shift;
+        }
+        ASSERT_EQ(lerpColor(d, s, k), expected) << std::hex << d << " " << s << " " << k;
+    }
+    EXPECT_EQ(lerpColor(0x12345678, 0xFFFFFFFF, 0), 0x12345678u);
+    EXPECT_EQ(lerpColor(0x00000000, 0xFFFFFFFF, 255), 0xFEFEFEFEu);
+    std::uint32_t pixel = 0x00000000;
+    lerpPixel(&pixel, 0xFFFFFFFF, 128);
+    EXPECT_EQ(pixel, 0x7F7F7F7Fu);
+}
+
+// Every vector set, every family and mode, against the scalar set: random colours and
+// destinations, widths 0..40 and larger, every start alignment, both row directions.
+class KernelSets : public ::testing::TestWithParam<int> {
+protected:
+    const KernelSet* set() {
+        KernelSetList list = availableKernelSets();
+        if (GetParam() >= list.count) return nullptr;
+        return list.sets[GetParam()];
+    }
+};
+
+TEST_P(KernelSets, BlockFillersMatchScalar) {
+    const KernelSet* k = set();
+    if (k == nullptr) GTEST_SKIP() << "processor lacks this set";
+    std::mt19937 rng(11 + GetParam());
+    const std::int32_t widths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 27, 28, 31, 33, 40, 63, 129};
+    for (int mode = 0; mode <= 10; ++mode) {
+        for (std::int32_t width : widths) {
+            for (int offset = 0; offset < 8; ++offset) {
+                const std::int32_t height = 3, stride = 160;
+                Buffer a(stride * height, rng);
+                Buffer b = a;
+                bool upward = next(rng) % 2;
+                std::int32_t step = (upward ? -4 : 4) * stride;
+                std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
+                std::uint32_t colour = randomColour(rng);
+                int m = mode >= 1 && mode <= 9 ? mode : 1;
+                blockOf(scalarKernels(), m)(a.base + firstRow + offset, colour, width, height, step);
+                blockOf(*k, m)(b.base + firstRow + offset, colour, width, height, step);
+                ASSERT_EQ(a.window(), b.window())
+                    << k->isa << " mode " << mode << " width " << width << " offset " << offset;
+            }
+        }
+    }
+}
+
+TEST_P(KernelSets, ColumnFillersMatchScalar) {
+    const KernelSet* k = set();
+    if (k == nullptr) GTEST_SKIP() << "processor lacks this set";
+    std::mt19937 rng(23 + GetParam());
+    for (int mode = 1; mode <= 9; ++mode) {
+        for (std::int32_t count : {1, 2, 5, 17}) {
+            Buffer a(64 * 20, rng);
+            Buffer b = a;
+            std::uint32_t colour = randomColour(rng);
+            columnOf(scalarKernels(), mode)(a.base + 3, colour, count, 64 * 4);
+            columnOf(*k, mode)(b.base + 3, colour, count, 64 * 4);
+            ASSERT_EQ(a.window(), b.window()) << k->isa << " mode " << mode << " count " << count;
+        }
+    }
+}
+
+TEST_P(KernelSets, RunsMatchScalarInShortAndAlignedForms) {
+    const KernelSet* k = set();
+    if (k == nullptr) GTEST_SKIP() << "processor lacks this set";
+    std::mt19937 rng(37 + GetParam());
+    for (int mode = 1; mode <= 5; ++mode) {
+        for (std::int32_t count = 0; count <= 300; count += count < 45 ? 1 : 37) {
+            for (int offset = 0; offset < 8; ++offset) {
+                Buffer a(512, rng);
+                Buffer b = a;
+                std::uint32_t colour = randomColour(rng);
+                runOf(scalarKernels(), mode)(a.base + offset, colour, count);
+                runOf(*k, mode)(b.base + offset, colour, count);
+                ASSERT_EQ(a.window(), b.window())
+                    << k->isa << " mode " << mode << " count " << count << " offset " << offset;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSets, KernelSets, ::testing::Values(1, 2),
+                         [](const auto& p) { return p.param == 1 ? "Sse2" : "Avx2"; });
+
+TEST(Runs, WriteExactlyCountPixelsByFormula) {
+    std::mt19937 rng(5);
+    for (int mode = 1; mode <= 5; ++mode) {
+        for (std::int32_t count : {0, 1, 3, 27, 28, 29, 100}) {
+            for (int offset = 0; offset < 4; ++offset) {
+                Buffer a(256, rng);
+                std::vector<std::uint32_t> before = a.window();
+                std::size_t start = 8 + std::size_t(offset);
+                std::uint32_t colour = randomColour(rng);
+                const RunFn publicRuns[] = {fillRun, fillRun, alphaRun, addRun, subtractRun,
+                                            multiplyRun};
+                publicRuns[mode](a.base + offset, colour, count);
+                std::vector<std::uint32_t> after = a.window();
+                for (std::size_t i = 0; i < after.size(); ++i) {
+                    bool inside = i >= start && i < start + std::size_t(count);
+                    std::uint32_t expected = inside ? formulaPixel(mode, before[i], colour) : before[i];
+                    ASSERT_EQ(after[i], expected) << "mode " << mode << " count " << count;
+                }
+            }
+        }
+    }
+}
