@@ -8,6 +8,8 @@
 
 namespace vellica {
 
+HeapFunctions alignedHeap = {&std::malloc, &std::free};
+
 namespace {
 // The header is pointer-sized: 4 bytes on 32-bit Windows, 8 on 64-bit systems.
 constexpr std::uintptr_t headerSize = sizeof(void*);
@@ -15,9 +17,11 @@ constexpr std::uintptr_t headerSize = sizeof(void*);
 
 void* alignedAlloc(std::uint32_t size, std::uint32_t alignment, std::int32_t fill) {
     if (alignment == 0) alignment = 1;
-    std::uintptr_t total = std::uintptr_t(size) + alignment + headerSize;
+    // A total that would wrap around the address space is treated as exhaustion.
     void* raw = nullptr;
-    if (total >= size) raw = std::malloc(total);  // a wrapped total is treated as exhaustion
+    if (std::uintptr_t(size) <= UINTPTR_MAX - alignment - headerSize) {
+        raw = alignedHeap.allocate(std::uintptr_t(size) + alignment + headerSize);
+    }
     if (raw == nullptr) {
         failureBox(u"Out of memory", u"Process Runtime Error", failureIconError);
         return nullptr;
@@ -40,7 +44,7 @@ void alignedFree(void* block) {
     if (block == nullptr) return;
     void* raw = nullptr;
     std::memcpy(&raw, static_cast<char*>(block) - headerSize, headerSize);
-    if (raw != nullptr) std::free(raw);
+    if (raw != nullptr) alignedHeap.release(raw);
 }
 
 }  // namespace vellica

@@ -1,6 +1,7 @@
 // Aligned heap blocks for pixel buffers and tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vellica {
@@ -12,6 +13,14 @@ namespace vellica {
 // The word just below the block holds the heap's own address, so the waste is at most
 // alignment + one pointer. Any thread.
 void* alignedAlloc(std::uint32_t size, std::uint32_t alignment, std::int32_t fill);
+
+// The heap under alignedAlloc/alignedFree (the C runtime's malloc and free); replaceable so
+// that exhaustion can be exercised. Set before any thread other than the first exists.
+struct HeapFunctions {
+    void* (*allocate)(std::size_t);
+    void (*release)(void*);
+};
+extern HeapFunctions alignedHeap;
 
 // Frees a block from alignedAlloc; null is ignored. Any thread.
 void alignedFree(void* block);
