@@ -1,0 +1,71 @@
+// Fills and run routines per kernel set, mode and size.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas/fill.h"
+#include "raster/kernels.h"
+
+using namespace vellica;
+
+namespace {
+
+const char* const modeNames[] = {"", "copy", "alpha", "add", "subtract", "multiply",
+                                 "average", "threeQuarters", "oneQuarter", "lighten"};
+
+// An 800 x 600 canvas over the default in-memory backend, made once.
+void ensureCanvas() {
+    static bool made = [] {
+        canvasSetSize(800, 600);
+        return canvasBegin() == 1;
+    }();
+    (void)made;
+}
+
+// fillRect through the dispatched kernels: the benchmark's status bar (332 x 15) and the whole
+// canvas.
+void fillRectCase(benchmark::State& state) {
+    ensureCanvas();
+    auto mode = static_cast<BlendMode>(state.range(0));
+    auto width = static_cast<std::int32_t>(state.range(1));
+    auto height = static_cast<std::int32_t>(state.range(2));
+    for (auto _ : state) {
+        fillRect(0, 0, width - 1, height - 1, 0x80646464, mode);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * width * height);
+    state.SetLabel(std::string(modeNames[mode]) + " " + kernels().isa);
+}
+
+void runCase(benchmark::State& state) {
+    KernelSetList sets = availableKernelSets();
+    auto which = static_cast<int>(state.range(0));
+    if (which >= sets.count) {
+        state.SkipWithError("processor lacks this kernel set");
+        return;
+    }
+    const KernelSet& k = *sets.sets[which];
+    const RunFn runs[] = {k.fillRun, k.alphaRun, k.addRun, k.subtractRun, k.multiplyRun};
+    auto mode = static_cast<int>(state.range(1));
+    auto count = static_cast<std::int32_t>(state.range(2));
+    std::vector<std::uint32_t> row(std::size_t(count) + 8, 0xFF808080u);
+    for (auto _ : state) {
+        runs[mode - 1](row.data() + 1, 0x80FF4020u, count);  // a misaligned start
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetLabel(std::string(modeNames[mode]) + " " + k.isa);
+}
+
+}  // namespace
+
+BENCHMARK(fillRectCase)
+    ->ArgNames({"mode", "w", "h"})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {332}, {15}})
+    ->ArgsProduct({{1, 2, 3, 5}, {800}, {600}});
+
+BENCHMARK(runCase)
+    ->ArgNames({"set", "mode", "count"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 3, 4, 5}, {16, 27, 28, 64, 800}});

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need. Idempotent and quick when
+# everything is present: apt-get update runs only when a package is missing.
+set -euo pipefail
+
+packages=(
+    cmake make g++ pkg-config
+    clang libclang-rt-14-dev          # fuzzers (libFuzzer) and sanitizers
+    libgtest-dev googletest           # tests; the sources also build for the Windows targets
+    libbenchmark-dev                  # micro-benchmarks in bench/
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64  # Windows builds
+    libpng-dev libgif-dev libjpeg62-turbo-dev  # image decoding off Windows
+    libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
+    wine64                            # runs the 64-bit Windows tests
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
