@@ -9,24 +9,46 @@
 
 namespace vellica::loops {
 
+// Sources of the s operand: one colour for every pixel (fills, runs), or a row of pixels that
+// advances with the destination (sprite blitters).
+template <class I>
+struct SplatSource {
+    typename I::V s;
+    explicit SplatSource(Color colour) : s(I::splat(colour)) {}
+    typename I::V whole() const { return s; }
+    typename I::V part(int) const { return s; }
+    void advance(std::int32_t) {}
+};
+
+template <class I>
+struct RowSource {
+    const std::uint32_t* p;
+    typename I::V whole() const { return I::loadUnaligned(p); }
+    typename I::V part(int w) const { return I::loadPart(p, w); }
+    void advance(std::int32_t n) { p += n; }
+};
+
 // Applies Op to n pixels at p, n < I::lanes, by halving widths: lanes/2, ..., 2, 1.
-template <class I, class Op>
-inline std::uint32_t* tail(std::uint32_t* p, std::int32_t n, typename I::V s) {
+template <class I, class Op, class Source>
+inline std::uint32_t* tail(std::uint32_t* p, std::int32_t n, Source& src) {
     for (int w = I::lanes / 2; w >= 1; w /= 2) {
         if (n & w) {
-            I::storePart(p, I::template apply<Op>(I::loadPart(p, w), s), w);
+            I::storePart(p, I::template apply<Op>(I::loadPart(p, w), src.part(w)), w);
             p += w;
+            src.advance(w);
         }
     }
     return p;
 }
 
-template <class I, class Op>
-inline std::uint32_t* unalignedSpan(std::uint32_t* p, std::int32_t n, typename I::V s) {
+// Whole vectors with unaligned accesses, then the tail.
+template <class I, class Op, class Source>
+inline std::uint32_t* unalignedSpan(std::uint32_t* p, std::int32_t n, Source& src) {
     for (; n >= I::lanes; n -= I::lanes, p += I::lanes) {
-        I::storeUnaligned(p, I::template apply<Op>(I::loadUnaligned(p), s));
+        I::storeUnaligned(p, I::template apply<Op>(I::loadUnaligned(p), src.whole()));
+        src.advance(I::lanes);
     }
-    return tail<I, Op>(p, n, s);
+    return tail<I, Op>(p, n, src);
 }
 
 // Block filler: `height` rows of `width` pixels, rows `rowStep` bytes apart (negative for a
@@ -34,10 +56,10 @@ inline std::uint32_t* unalignedSpan(std::uint32_t* p, std::int32_t n, typename I
 template <class I, class Op>
 void block(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
            std::int32_t rowStep) {
-    const typename I::V s = I::splat(colour);
+    SplatSource<I> src(colour);
     char* row = reinterpret_cast<char*>(first);
     do {
-        unalignedSpan<I, Op>(reinterpret_cast<std::uint32_t*>(row), width, s);
+        unalignedSpan<I, Op>(reinterpret_cast<std::uint32_t*>(row), width, src);
         row += rowStep;
     } while (--height > 0);
 }
@@ -45,11 +67,11 @@ void block(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t 
 // Column filler: one pixel per row, `count` rows `step` bytes apart.
 template <class I, class Op>
 void column(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step) {
-    const typename I::V s = I::splat(colour);
+    SplatSource<I> src(colour);
     char* at = reinterpret_cast<char*>(first);
     do {
         auto* p = reinterpret_cast<std::uint32_t*>(at);
-        I::storePart(p, I::template apply<Op>(I::loadPart(p, 1), s), 1);
+        I::storePart(p, I::template apply<Op>(I::loadPart(p, 1), src.part(1)), 1);
         at += step;
     } while (--count > 0);
 }
@@ -62,9 +84,10 @@ constexpr std::int32_t shortRunLimit = 27;
 // left by halving widths (2 vectors, 1 vector, lanes/2, ..., 1 pixel).
 template <class I, class Op>
 void run(std::uint32_t* p, Color colour, std::int32_t count) {
-    const typename I::V s = I::splat(colour);
+    SplatSource<I> src(colour);
+    const typename I::V s = src.whole();
     if (count <= shortRunLimit) {
-        if (count > 0) unalignedSpan<I, Op>(p, count, s);
+        if (count > 0) unalignedSpan<I, Op>(p, count, src);
         return;
     }
     constexpr std::uintptr_t vectorBytes = sizeof(typename I::V);
@@ -90,7 +113,22 @@ void run(std::uint32_t* p, Color colour, std::int32_t count) {
         I::store(p, I::template apply<Op>(I::load(p), s));
         p += I::lanes;
     }
-    tail<I, Op>(p, count & (I::lanes - 1), s);
+    tail<I, Op>(p, count & (I::lanes - 1), src);
+}
+
+// Row blitter: `height` rows of `width` source pixels, source rows `sourceRowLength` pixels apart,
+// destination rows `rowStep` bytes apart; each pixel combined with the canvas by Op.
+template <class I, class Op>
+void blitRows(std::uint32_t* destination, const std::uint32_t* source,
+              std::int32_t sourceRowLength, std::int32_t width, std::int32_t height,
+              std::int32_t rowStep) {
+    char* row = reinterpret_cast<char*>(destination);
+    do {
+        RowSource<I> src{source};
+        unalignedSpan<I, Op>(reinterpret_cast<std::uint32_t*>(row), width, src);
+        row += rowStep;
+        source += sourceRowLength;
+    } while (--height > 0);
 }
 
 // The whole table for one instruction set; the routine names are the instantiations.
@@ -121,6 +159,15 @@ constexpr KernelSet makeKernelSet() {
         .addRun = &run<I, ops::Add>,
         .subtractRun = &run<I, ops::Subtract>,
         .multiplyRun = &run<I, ops::Multiply>,
+        .BlitCopyRows = &blitRows<I, ops::Copy>,
+        .BlitAlphaRows = &blitRows<I, ops::Alpha>,
+        .BlitAddRows = &blitRows<I, ops::Add>,
+        .BlitSubtractRows = &blitRows<I, ops::Subtract>,
+        .BlitMultiplyRows = &blitRows<I, ops::Multiply>,
+        .BlitAverageRows = &blitRows<I, ops::Average>,
+        .BlitThreeQuartersRows = &blitRows<I, ops::ThreeQuarters>,
+        .BlitOneQuarterRows = &blitRows<I, ops::OneQuarter>,
+        .BlitLightenRows = &blitRows<I, ops::Lighten>,
     };
 }
 

@@ -13,6 +13,10 @@ using BlockFn = void (*)(std::uint32_t*, Color, std::int32_t, std::int32_t, std:
 using ColumnFn = void (*)(std::uint32_t*, Color, std::int32_t, std::int32_t);
 // (first pixel, colour, count >= 0)
 using RunFn = void (*)(std::uint32_t*, Color, std::int32_t);
+// (destination, source, source row length in pixels, width >= 1, height >= 1, destination row
+// step in bytes)
+using BlitFn = void (*)(std::uint32_t*, const std::uint32_t*, std::int32_t, std::int32_t,
+                        std::int32_t, std::int32_t);
 
 struct KernelSet {
     const char* isa;
@@ -24,6 +28,9 @@ struct KernelSet {
         threeQuartersColumn, oneQuarterColumn, lightenColumn;
     // Run routines of the disc families, modes 1..5.
     RunFn fillRun, alphaRun, addRun, subtractRun, multiplyRun;
+    // Sprite row blitters, modes 1..9; alpha weights each pixel by its own alpha byte.
+    BlitFn BlitCopyRows, BlitAlphaRows, BlitAddRows, BlitSubtractRows, BlitMultiplyRows,
+        BlitAverageRows, BlitThreeQuartersRows, BlitOneQuarterRows, BlitLightenRows;
 };
 
 // The set in use: the widest one this processor runs, chosen once, on first use.

@@ -224,8 +224,64 @@ TEST_P(KernelSets, RunsMatchScalarInShortAndAlignedForms) {
     }
 }
 
+BlitFn blitOf(const KernelSet& k, int mode) {
+    const BlitFn all[] = {k.BlitCopyRows,     k.BlitCopyRows,       k.BlitAlphaRows,
+                          k.BlitAddRows,      k.BlitSubtractRows,   k.BlitMultiplyRows,
+                          k.BlitAverageRows,  k.BlitThreeQuartersRows, k.BlitOneQuarterRows,
+                          k.BlitLightenRows};
+    return all[mode];
+}
+
+// Row blitters: every width 1..40 and some larger, source and destination alignments chosen
+// independently, several rows with a source row length longer than the width, both directions.
+TEST_P(KernelSets, RowBlittersMatchScalar) {
+    const KernelSet* k = set();
+    if (k == nullptr) GTEST_SKIP() << "processor lacks this set";
+    std::mt19937 rng(51 + GetParam());
+    for (int mode = 1; mode <= 9; ++mode) {
+        for (std::int32_t width = 1; width <= 70; width += width < 40 ? 1 : 29) {
+            for (int offset = 0; offset < 8; ++offset) {
+                const std::int32_t height = 3, stride = 128, sourceRow = width + 5;
+                Buffer source(std::size_t(sourceRow * height + 8), rng);
+                Buffer a(std::size_t(stride * height), rng);
+                Buffer b = a;
+                bool upward = next(rng) % 2;
+                std::int32_t step = (upward ? -4 : 4) * stride;
+                std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
+                const std::uint32_t* from = source.base + next(rng) % 8;
+                blitOf(scalarKernels(), mode)(a.base + firstRow + offset, from, sourceRow, width,
+                                              height, step);
+                blitOf(*k, mode)(b.base + firstRow + offset, from, sourceRow, width, height, step);
+                ASSERT_EQ(a.window(), b.window())
+                    << k->isa << " mode " << mode << " width " << width << " offset " << offset;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllSets, KernelSets, ::testing::Values(1, 2),
                          [](const auto& p) { return p.param == 1 ? "Sse2" : "Avx2"; });
+
+TEST(Blitters, ScalarBlitterIsTheFormulaWithEachPixelsOwnAlpha) {
+    std::mt19937 rng(77);
+    for (int mode = 1; mode <= 9; ++mode) {
+        std::uint32_t source[5], dest[5], expected[5];
+        for (int i = 0; i < 5; ++i) {
+            source[i] = randomColour(rng);
+            dest[i] = next(rng);
+            expected[i] = formulaPixel(mode, dest[i], source[i]);
+        }
+        blitOf(scalarKernels(), mode)(dest, source, 5, 5, 1, 0);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(dest[i], expected[i]) << "mode " << mode;
+    }
+    std::uint32_t d = 0x12345678, s = 0x00FFFFFF;
+    kernels().BlitAlphaRows(&d, &s, 1, 1, 1, 0);
+    EXPECT_EQ(d, 0x12345678u);
+    d = 0;
+    s = 0xFFFFFFFF;
+    kernels().BlitAlphaRows(&d, &s, 1, 1, 1, 0);
+    EXPECT_EQ(d, 0xFEFEFEFEu);
+}
 
 TEST(Runs, WriteExactlyCountPixelsByFormula) {
     std::mt19937 rng(5);
