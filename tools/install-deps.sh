@@ -11,7 +11,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64  # Windows builds
     libpng-dev libgif-dev libjpeg62-turbo-dev  # image decoding off Windows
     libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
-    wine64                            # runs the 64-bit Windows tests
+    wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
 )
 
 missing=()
@@ -25,5 +25,8 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
