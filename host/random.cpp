@@ -1,0 +1,28 @@
+// The multiplicative generator on hostConfig.randomSeed.
+#include "host/random.h"
+
+#include <bit>
+#include <cmath>
+
+#include "host/config.h"
+
+namespace vellica {
+
+float randomStep() {
+    hostConfig.randomSeed *= 16807u;
+    float f = std::bit_cast<float>((hostConfig.randomSeed >> 9) | 0x40000000u);
+    return std::fabs(f - 3.0f);
+}
+
+std::int32_t randomOffset(std::int32_t amount) {
+    float u = randomStep();
+    // 2b and -b as floats, as the generator has always computed them; the 64-bit products keep
+    // extreme amounts from overflowing before the conversion.
+    float twice = static_cast<float>(2 * std::int64_t(amount));
+    float negative = static_cast<float>(-std::int64_t(amount));
+    float value = u * twice + negative + 0.5f;
+    if (!(value > -2147483648.0f && value < 2147483648.0f)) return value > 0 ? amount : -amount;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace vellica
