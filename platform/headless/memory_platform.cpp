@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 #include <new>
+#include <thread>
 
 #include "platform/utf.h"
 
@@ -60,6 +61,7 @@ void MemoryPlatform::releaseFrameBuffer(FrameBuffer& buffer) {
 
 void MemoryPlatform::presentRect(const FrameBuffer& buffer, std::int32_t x, std::int32_t y,
                                  std::int32_t width, std::int32_t height) {
+    auto gate = worker.enter();
     std::lock_guard<std::mutex> guard(lock);
     ++presents;
     if (shownWidth != buffer.width || shownHeight != buffer.height) {
@@ -87,6 +89,7 @@ std::int32_t MemoryPlatform::killTimer(std::uint32_t id) {
 
 std::int32_t MemoryPlatform::messageBox(const char16_t* text, const char16_t* title,
                                         std::uint32_t type) {
+    worker.parkIfStopped();
     std::lock_guard<std::mutex> guard(lock);
     boxes.push_back({text ? text : u"", title ? title : u"", type});
     if (!quietBoxes) {
@@ -96,8 +99,18 @@ std::int32_t MemoryPlatform::messageBox(const char16_t* text, const char16_t* ti
 }
 
 void MemoryPlatform::requestClose() {
+    worker.parkIfStopped();
     std::lock_guard<std::mutex> guard(lock);
     ++closeRequests;
+}
+
+bool MemoryPlatform::startWorker(void (*entry)(), std::int32_t) { return worker.start(entry); }
+
+void MemoryPlatform::stopWorker() { worker.stop(); }
+
+void MemoryPlatform::sleep(std::uint32_t milliseconds) {
+    worker.parkIfStopped();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // namespace vellica

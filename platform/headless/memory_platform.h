@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/worker_gate.h"
 
 namespace vellica {
 
@@ -26,12 +27,17 @@ public:
     std::int32_t messageBox(const char16_t* text, const char16_t* title,
                             std::uint32_t type) override;
     void requestClose() override;
+    bool startWorker(void (*entry)(), std::int32_t priority) override;
+    void stopWorker() override;
+    void sleep(std::uint32_t milliseconds) override;
 
     // Settings, made before use.
     std::int32_t screenWidth = 1920;
     std::int32_t screenHeight = 1080;
     std::int32_t bottomUpBuffers = 1;  // orientation of the buffers this backend makes
     bool quietBoxes = false;           // true: boxes are recorded but not printed
+
+    WorkerGate worker;
 
     // What happened, for the runner and for tests. Guarded by `lock`.
     struct Box {

@@ -1,0 +1,89 @@
+// The host: start-up and run modes, the window procedure, the worker thread that runs the
+// program's main function, failure boxes, the redraw timer and the cursor auto-hide.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "canvas/canvas.h"
+#include "host/config.h"
+#include "platform/platform.h"
+
+namespace vellica {
+
+// The host's run-time state. Window thread unless a field says otherwise.
+struct HostState {
+    void* mainWindow = nullptr;    // the program's window
+    void* parentWindow = nullptr;  // Preview: the window given on the command line
+    Rect parentRect{0, 0, 0, 0};   // Preview: the parent's client rectangle, then paint scratch
+    char16_t programName[256] = {};  // the executable's name without folder and extension
+    std::int32_t previewMode = 0;
+    std::int32_t configMode = 0;
+    void* workerThread = nullptr;  // the backend keeps the thread itself
+    std::uint32_t workerThreadId = 0;
+    // Written by the worker and the window thread: the worker sets both (release) before it
+    // sends its own Close, and the window thread reads them (acquire) when it handles a Close.
+    std::atomic<std::int32_t> mainFinished{0};
+    std::atomic<std::int32_t> closeAllowed{0};
+    std::int32_t redrawBusy = 0;    // 1 while redrawRoutine runs
+    std::int32_t cursorShown = 0;   // 1 while the auto-hide shows the cursor
+    std::int32_t cursorTimerSlot = -1;
+    void* nextClipboardViewer = nullptr;
+    void* paintDc = nullptr;  // the drawing context of the paint in progress
+};
+
+extern HostState hostState;
+
+// Host slots, set by a program's set-up before the window exists.
+extern Routine MainFunction;          // run on the worker thread; null: no worker
+extern std::int32_t workerPriority;  // 0 normal, 1 highest, 2 time-critical
+extern std::int32_t captionFromFileName;
+extern std::int32_t clipboardViewer;
+extern Routine configPaintHook;  // set: unknown switches enter Config mode, which it paints
+extern Routine onBeforeWindow;
+extern Routine onBeforeLoop;
+// Window hooks, called on the window thread after the framework's own handling.
+extern Routine onCreate, onDestroy, onKeyDown, onKeyUp, onMouseMove, onMouseWheel, onLeftDown,
+    onLeftUp, onRightDown, onRightUp, onMiddleDown, onMiddleUp, onCopy, onPaste,
+    onClipboardChange;
+
+// The start-up of a program, in this order: the transform pool, the canvas timer slot, the clip
+// rectangle, the global empty sprite, the input reset, the cursor timer slot, the stopwatch
+// rate, the key-log column countdown, and last the program's own set-up.
+void hostStartup(Routine programSetup);
+// The releases registered by the start-up, in reverse order.
+void hostShutdown();
+// The program's life after start-up: run mode, window, worker, message loop. Returns the exit
+// code (0 when the process ends before the loop, else the quit code).
+std::int32_t hostMain(std::int32_t showCommand);
+// A whole program: start-up, hostMain, then the end. A worker that was stopped while running is
+// not waited for: the process ends at once with the exit code.
+std::int32_t runProgram(Routine programSetup);
+
+void readProgramName();
+// 0: go on; 1: end the process now.
+std::int32_t readRunMode();
+void paintPreview();
+[[noreturn]] void configIdle();
+
+// The window procedure, for every backend: the framework's action, then the program's hook.
+MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wParam,
+                         std::intptr_t lParam);
+// Copies (x, y, width, height) of the frame buffer to the window.
+std::int32_t blitToWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+void startWorker();
+void workerEntry();
+void stopWorker();
+// The "Process Runtime Error" box, then a Close. From the running main function it does not
+// return: the close stops the worker.
+void reportRuntimeError(const char16_t* text);
+void defaultRedraw();
+void runRedraw();
+void cursorTimerTick();
+
+// The global sprite made at start-up (no image).
+class BaseSPR;
+extern BaseSPR* globalSprite;
+
+}  // namespace vellica
