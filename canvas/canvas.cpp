@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "canvas/fill.h"
 #include "host/config.h"
@@ -19,6 +20,9 @@ std::int32_t canvasTimer = -1;
 namespace {
 
 FrameBuffer activeBuffer;  // the backend's record of the buffer the canvas uses
+// Orders the buffer's creation and release (worker) against window repaints (window thread).
+// Drawing and presenting from the worker do not take it.
+std::mutex bufferLock;
 
 std::int32_t clampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -122,6 +126,7 @@ std::int32_t createFrameBuffer() {
     if (w < 1 || h < 1 || !validSize(w, h)) return 0;
     FrameBuffer made;
     if (!platform().createFrameBuffer(w, h, made)) return 0;
+    std::lock_guard<std::mutex> guard(bufferLock);
     activeBuffer = made;
     canvas.memoryDc = made.handle;
     canvas.bitmap = made.bitmap;
@@ -135,6 +140,7 @@ std::int32_t createFrameBuffer() {
 
 void releaseFrameBuffer() {
     if (canvas.memoryDc != nullptr) {
+        std::lock_guard<std::mutex> guard(bufferLock);
         platform().releaseFrameBuffer(activeBuffer);
         activeBuffer = FrameBuffer{};
         canvas.memoryDc = canvas.bitmap = canvas.previousBitmap = nullptr;
@@ -180,6 +186,19 @@ void frameBegin() {
     } else if (c.clipWidth > 0 && c.clipHeight > 0) {
         fillBlock(c.rows[0], c.clearColor, c.clipWidth, c.clipHeight, c.rowStep);
     }
+}
+
+std::int32_t canvasBlitToWindow(std::int32_t x, std::int32_t y, std::int32_t width,
+                                std::int32_t height) {
+    std::lock_guard<std::mutex> guard(bufferLock);
+    if (activeBuffer.pixels == nullptr) return 0;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    width = std::min(width, activeBuffer.width - x);
+    height = std::min(height, activeBuffer.height - y);
+    if (width <= 0 || height <= 0) return 0;
+    platform().presentRect(activeBuffer, x, y, width, height);
+    return 1;
 }
 
 void framePresent() {

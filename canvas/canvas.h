@@ -72,6 +72,10 @@ void canvasClear();
 void frameBegin();
 void framePresent();
 std::int32_t createFrameBuffer();
+// Copies a rectangle of the frame buffer, as the window shows it, to the window (the window
+// thread's repaint). Returns 0 when there is no buffer or nothing to copy.
+std::int32_t canvasBlitToWindow(std::int32_t x, std::int32_t y, std::int32_t width,
+                                std::int32_t height);
 void releaseFrameBuffer();
 
 }  // namespace vellica
