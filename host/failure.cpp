@@ -10,4 +10,8 @@ void failureBox(const char16_t* text, const char16_t* title, std::uint32_t type)
     platform().requestClose();
 }
 
+void reportRuntimeError(const char16_t* text) {
+    failureBox(text, u"Process Runtime Error", failureIconError);
+}
+
 }  // namespace vellica

@@ -11,4 +11,8 @@ constexpr std::uint32_t failureIconError = 0x10;  // MB_ICONERROR
 // the main window to close. While the main function runs, the close ends the worker.
 void failureBox(const char16_t* text, const char16_t* title, std::uint32_t type);
 
+// The "Process Runtime Error" box with the caller's text, then a close request. From the running
+// main function it does not return: the close stops the worker.
+void reportRuntimeError(const char16_t* text);
+
 }  // namespace vellica

@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "host/config.h"
+#include "host/failure.h"
 #include "platform/platform.h"
 
 namespace vellica {
@@ -56,7 +57,10 @@ void hostShutdown();
 // The program's life after start-up: run mode, window, worker, message loop. Returns the exit
 // code (0 when the process ends before the loop, else the quit code).
 std::int32_t hostMain(std::int32_t showCommand);
-// A whole program: start-up, hostMain, then the end. A worker that was stopped while running is
+// The end of a program after hostMain: the start-up's releases, then the exit code. A worker that
+// was stopped while running is not waited for: the process ends at once with the exit code.
+std::int32_t hostEnd(std::int32_t code);
+// A whole program: start-up, hostMain, then hostEnd. A worker that was stopped while running is
 // not waited for: the process ends at once with the exit code.
 std::int32_t runProgram(Routine programSetup);
 
@@ -75,9 +79,6 @@ std::int32_t blitToWindow(std::int32_t x, std::int32_t y, std::int32_t width, st
 void startWorker();
 void workerEntry();
 void stopWorker();
-// The "Process Runtime Error" box, then a Close. From the running main function it does not
-// return: the close stops the worker.
-void reportRuntimeError(const char16_t* text);
 void defaultRedraw();
 void runRedraw();
 void cursorTimerTick();

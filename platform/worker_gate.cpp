@@ -6,7 +6,11 @@ namespace vellica {
 bool WorkerGate::start(void (*entry)()) {
     std::lock_guard<std::mutex> guard(mutex_);
     try {
-        std::thread thread(entry);
+        // A worker stopped before its thread got going never enters the main function.
+        std::thread thread([this, entry] {
+            if (stopped()) park();
+            entry();
+        });
         worker_ = thread.get_id();
         started_.store(true, std::memory_order_release);
         thread.detach();

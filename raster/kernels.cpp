@@ -1,6 +1,9 @@
 // Chooses the widest kernel set the processor runs, once.
 #include "raster/kernels.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace vellica {
 
 namespace {
@@ -24,9 +27,14 @@ KernelSetList availableKernelSets() {
 }
 
 const KernelSet& kernels() {
-    // Thread-safe one-time choice; every later call is a load and a compare.
-    static const KernelSet& chosen = [] () -> const KernelSet& {
+    // Thread-safe one-time choice; every later call is a load and a compare. VELLICA_KERNELS
+    // names a narrower set to use instead (scalar, sse2), for reference runs and comparisons.
+    static const KernelSet& chosen = []() -> const KernelSet& {
         KernelSetList list = availableKernelSets();
+        const char* wanted = std::getenv("VELLICA_KERNELS");
+        for (int i = 0; wanted != nullptr && i < list.count; ++i) {
+            if (std::strcmp(list.sets[i]->isa, wanted) == 0) return *list.sets[i];
+        }
         return *list.sets[list.count - 1];
     }();
     return chosen;

@@ -111,6 +111,7 @@ void MemoryPlatform::stopWorker() { worker.stop(); }
 void MemoryPlatform::sleep(std::uint32_t milliseconds) {
     worker.parkIfStopped();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    worker.parkIfStopped();  // stopped while asleep: as if terminated in its sleep
 }
 
 }  // namespace vellica

@@ -1,0 +1,199 @@
+// Start-up, run modes, the window's creation and the end of the process.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "host/host.h"
+#include "host/stopwatch.h"
+#include "host/timers.h"
+#include "input/input.h"
+#include "sprites/sprite.h"
+#include "sprites/transform.h"
+
+namespace vellica {
+
+HostState hostState;
+Routine MainFunction = nullptr;
+std::int32_t workerPriority = 0;
+std::int32_t captionFromFileName = 0;
+std::int32_t clipboardViewer = 0;
+Routine configPaintHook = nullptr;
+Routine onBeforeWindow = nullptr;
+Routine onBeforeLoop = nullptr;
+BaseSPR* globalSprite = nullptr;
+
+namespace {
+
+constexpr std::uint32_t previewStyle = 0x58000000u;  // WS_CHILD | WS_VISIBLE | WS_DISABLED
+constexpr std::uint32_t configStyle = 0x00C80000u;   // WS_CAPTION | WS_SYSMENU
+
+char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+bool sameSwitch(const std::u16string& argument, const char16_t* name) {
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i >= argument.size() || lower(argument[i]) != name[i]) return false;
+    }
+    return i == argument.size();
+}
+
+// A signed decimal number as the C runtime reads one: leading white space, a sign, digits; no
+// digits reads as 0. The low 32 bits of the exact value are kept.
+std::int32_t readSignedDecimal(const std::u16string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    std::uint32_t value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10u + std::uint32_t(text[i] - u'0');
+    }
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+void hostStartup(Routine programSetup) {
+    transformPoolStartup();                         // 1
+    canvasTimer = reserveTimerSlot();               // 2
+    canvas.clipLeft = canvas.clipTop = -1;          // 3
+    canvas.clipRight = canvas.clipBottom = -1;
+    globalSprite = new BaseSPR(nullptr, nullptr, -1, -1);  // 4
+    inputInitialise();                              // 5
+
+    hostState.cursorTimerSlot = reserveTimerSlot();  // 6
+    stopwatchRate = 100000;                         // 7 (the backend sets its clock period)
+    keyLogInitialise();                             // 8
+    if (programSetup != nullptr) programSetup();    // 9
+}
+
+void hostShutdown() {
+    delete globalSprite;
+    globalSprite = nullptr;
+    transformPoolShutdown();
+}
+
+void readProgramName() {
+    std::vector<std::u16string> arguments = platform().commandLine();
+    std::u16string first = arguments.empty() ? std::u16string() : arguments[0];
+    // The name starts after the last folder separator ("\\", and "/" which is one too).
+    std::size_t start = first.find_last_of(u"\\/");
+    start = start == std::u16string::npos ? 0 : start + 1;
+    std::size_t length = 0;
+    while (start + length < first.size() && first[start + length] != u'.' && length < 255) {
+        hostState.programName[length] = first[start + length];
+        ++length;
+    }
+    hostState.programName[length] = 0;
+}
+
+std::int32_t readRunMode() {
+    hostState.previewMode = 0;
+    hostState.configMode = 0;
+    std::vector<std::u16string> arguments = platform().commandLine();
+    if (arguments.size() < 2 || sameSwitch(arguments[1], u"/s")) return 0;
+    if (sameSwitch(arguments[1], u"/p") && arguments.size() >= 3) {
+        std::int32_t handle = readSignedDecimal(arguments[2]);
+        hostState.parentWindow = reinterpret_cast<void*>(static_cast<std::intptr_t>(handle));
+        if (handle == 0) return 1;
+        hostState.previewMode = 1;
+        return 0;
+    }
+    if (configPaintHook != nullptr) {
+        hostState.configMode = 1;
+        return 0;
+    }
+    platform().messageBox(hostConfig.helpText, hostConfig.helpTitle, MessageBoxOk);
+    return 1;
+}
+
+void paintPreview() {
+    Rect& r = hostState.parentRect;
+    void* dc = canvas.windowDc;
+    platform().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x404040);  // DKGRAY_BRUSH
+    r = {5, 5, 147, 107};
+    platform().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x808080);  // GRAY_BRUSH
+    platform().drawCentredText(dc, 76, 47, hostConfig.previewText, 0x7F7F7F, 0xFFFFFF);
+}
+
+void configIdle() {
+    for (;;) platform().sleep(1000);
+}
+
+std::int32_t hostMain(std::int32_t showCommand) {
+    (void)showCommand;  // the backend shows the window its own way
+    if (hostConfig.redrawRoutine == nullptr) hostConfig.redrawRoutine = defaultRedraw;
+    if (hostConfig.configMainFunction == nullptr) hostConfig.configMainFunction = configIdle;
+    if (hostConfig.previewPaintRoutine == nullptr) hostConfig.previewPaintRoutine = paintPreview;
+
+    readProgramName();
+    if (captionFromFileName != 0) hostConfig.caption = hostState.programName;
+    if (hostConfig.parseCommandLine != 0 && readRunMode() == 1) return 0;
+
+    Platform& system = platform();
+    WindowRequest request;
+    request.caption = hostConfig.caption;
+    if (hostState.previewMode != 0) {
+        std::int32_t w = 0, h = 0;
+        system.clientSize(hostState.parentWindow, w, h);
+        hostState.parentRect = {0, 0, w, h};
+        request.mode = RunMode::Preview;
+        request.style = previewStyle;
+        request.width = w;
+        request.height = h;
+        request.parent = hostState.parentWindow;
+        hostState.mainWindow = system.createWindow(request);
+        if (hostState.mainWindow == nullptr) return 0;
+    } else {
+        if (hostState.configMode != 0) {
+            hostConfig.windowStyle = configStyle;
+            hostConfig.windowWidth = hostConfig.configWindowWidth;
+            hostConfig.windowHeight = hostConfig.configWindowHeight;
+            MainFunction = hostConfig.configMainFunction;
+        }
+        if (onBeforeWindow != nullptr) onBeforeWindow();
+        std::int32_t screenWidth = 0, screenHeight = 0;
+        system.screenSize(screenWidth, screenHeight);
+        request.mode = hostState.configMode != 0 ? RunMode::Config : RunMode::Normal;
+        request.style = hostConfig.windowStyle;
+        request.x = screenWidth / 2 - hostConfig.windowWidth / 2;
+        request.y = screenHeight / 2 - hostConfig.windowHeight / 2;
+        request.width = hostConfig.windowWidth;
+        request.height = hostConfig.windowHeight;
+        hostState.mainWindow = system.createWindow(request);
+        if (hostState.mainWindow == nullptr) return 0;
+        canvas.windowDc = system.showWindow(hostState.mainWindow);
+        startWorker();
+        if (hostState.configMode == 0) system.showCursor(hostConfig.cursorVisible != 0);
+    }
+    if (onBeforeLoop != nullptr) onBeforeLoop();
+    std::int32_t code = system.runMessageLoop();
+    if (canvas.windowDc != nullptr) {
+        system.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
+        canvas.windowDc = nullptr;
+    }
+    return code;
+}
+
+std::int32_t runProgram(Routine programSetup) {
+    hostStartup(programSetup);
+    return hostEnd(hostMain(1));  // SW_SHOWNORMAL
+}
+
+std::int32_t hostEnd(std::int32_t code) {
+    bool workerMayRun = hostState.workerThread != nullptr &&
+                        hostState.mainFinished.load(std::memory_order_acquire) == 0;
+    if (workerMayRun) {
+        // The stopped worker may still be inside the main function: end without waiting for it
+        // and without running releases it could be using.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    hostShutdown();
+    return code;
+}
+
+}  // namespace vellica

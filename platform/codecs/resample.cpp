@@ -1,0 +1,218 @@
+// Resampling through pixman: a separable cubic (Mitchell-Netravali) filter on premultiplied
+// floating-point colour, run as two one-dimensional passes (rows, then columns) so that the
+// cost of a strong reduction grows with the filter width, not with its square.
+//
+// Pass 1 scales the source horizontally into an intermediate image that has the destination
+// columns and all source rows; pass 2 scales that vertically into the destination rows. Each
+// pass sees the same edge behaviour (pixman's reflect or none) on the axis it filters, which
+// equals applying it to the two-dimensional filter at once. The result is composited over the
+// cleared destination and turned back into straight 8-bit ARGB.
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "platform/codecs/codec_internal.h"
+
+namespace vellica {
+namespace {
+
+// Premultiplied R, G, B, A floats, the layout of PIXMAN_rgba_float.
+constexpr int kChannels = 4;
+
+struct FloatImage {
+    std::unique_ptr<float[]> data;
+    pixman_image_t* image = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    FloatImage() = default;
+    FloatImage(const FloatImage&) = delete;
+    FloatImage& operator=(const FloatImage&) = delete;
+    ~FloatImage() {
+        if (image != nullptr) pixman_image_unref(image);
+    }
+
+    // pixman addresses rows with int arithmetic in 32-bit units, so an image must stay below
+    // 2^31 such units (2^29 pixels).
+    bool create(std::int32_t w, std::int32_t h) {
+        const std::uint64_t units = std::uint64_t(w) * std::uint64_t(h) * kChannels;
+        if (units >= (std::uint64_t{1} << 31) ||
+            units > std::numeric_limits<std::size_t>::max() / sizeof(float)) {
+            return false;
+        }
+        data.reset(new (std::nothrow) float[std::size_t(units)]);
+        if (!data) return false;
+        width = w;
+        height = h;
+        image = pixman_image_create_bits(PIXMAN_rgba_float, w, h,
+                                         reinterpret_cast<std::uint32_t*>(data.get()),
+                                         w * kChannels * int(sizeof(float)));
+        return image != nullptr;
+    }
+};
+
+// The filter along one axis. `scale` is source pixels per destination pixel.
+struct AxisFilter {
+    pixman_kernel_t reconstruct;
+    pixman_kernel_t sample;
+    int subsampleBits;
+};
+
+AxisFilter axisFilter(double scale, double offset) {
+    // An exact copy (unit scale, pixel centres on pixel centres) takes the nearest pixel,
+    // so that it stays exact: the cubic filter does not interpolate.
+    if (scale == 1.0 && offset == std::floor(offset)) {
+        return {PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_IMPULSE, 0};
+    }
+    // Enlarging: the cubic reconstructs between source pixels. Reducing: the cubic, widened
+    // by the reduction, averages the source pixels under each destination pixel.
+    if (scale <= 1.0) return {PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_IMPULSE, 4};
+    return {PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_CUBIC, 4};
+}
+
+// Sets the transform source = (x * scaleX + offsetX, y * scaleY + offsetY) and the separable
+// filter on `source`. False when pixman's 16.16 fixed point cannot hold the transform.
+bool setSampling(pixman_image_t* source, double scaleX, double offsetX, double scaleY,
+                 double offsetY, pixman_repeat_t repeat, bool& representable) {
+    pixman_f_transform ft;
+    pixman_f_transform_init_identity(&ft);
+    ft.m[0][0] = scaleX;
+    ft.m[0][2] = offsetX;
+    ft.m[1][1] = scaleY;
+    ft.m[1][2] = offsetY;
+    pixman_transform_t t;
+    representable = pixman_transform_from_pixman_f_transform(&t, &ft) != 0 && scaleX < 32767.0 &&
+                    scaleY < 32767.0;
+    if (!representable) return true;
+    if (!pixman_image_set_transform(source, &t)) return false;
+
+    const AxisFilter fx = axisFilter(scaleX, offsetX);
+    const AxisFilter fy = axisFilter(scaleY, offsetY);
+    int count = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &count, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY), fx.reconstruct,
+        fy.reconstruct, fx.sample, fy.sample, fx.subsampleBits, fy.subsampleBits);
+    if (params == nullptr) return false;
+    const bool ok =
+        pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count) != 0;
+    std::free(params);
+    pixman_image_set_repeat(source, repeat);
+    return ok;
+}
+
+bool finite(const CodecRectF& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+           std::isfinite(r.height);
+}
+
+float channel(std::uint32_t argb, int shift) {
+    return float((argb >> shift) & 0xFFu) / 255.0f;
+}
+
+std::uint32_t toByte(float v) {
+    return std::uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// Draws source rectangle `s` of `image` into the destination pixels [cx, cx + cw) x
+// [cy, cy + ch) (already clipped), the full destination rectangle being `d`. False when memory
+// runs out; true also when the geometry cannot be drawn and nothing was drawn.
+bool drawScaled(const CodecImage& image, CodecImage& result, const CodecRect& d,
+                const CodecRectF& s, std::int32_t cx, std::int32_t cy, std::int32_t cw,
+                std::int32_t ch, CodecEdge edge) {
+    const double scaleX = double(s.width) / double(d.width);
+    const double scaleY = double(s.height) / double(d.height);
+    const double offsetX = double(s.x) + double(cx - std::int64_t{d.x}) * scaleX;
+    const double offsetY = double(s.y) + double(cy - std::int64_t{d.y}) * scaleY;
+    const pixman_repeat_t repeat =
+        edge == CodecEdge::Mirror ? PIXMAN_REPEAT_REFLECT : PIXMAN_REPEAT_NONE;
+
+    FloatImage source, across, result32;
+    if (!source.create(image.width, image.height) || !across.create(cw, image.height) ||
+        !result32.create(cw, ch)) {
+        return false;
+    }
+    const std::size_t sourceCount = std::size_t(image.width) * std::size_t(image.height);
+    for (std::size_t i = 0; i < sourceCount; ++i) {
+        const std::uint32_t p = image.pixels[i];
+        const float a = channel(p, 24);
+        float* out = source.data.get() + i * kChannels;
+        out[0] = channel(p, 16) * a;
+        out[1] = channel(p, 8) * a;
+        out[2] = channel(p, 0) * a;
+        out[3] = a;
+    }
+
+    bool representable = true;
+    if (!setSampling(source.image, scaleX, offsetX, 1.0, 0.0, repeat, representable)) {
+        return false;
+    }
+    if (!representable) return true;
+    pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, across.image, 0, 0, 0, 0, 0, 0,
+                             cw, image.height);
+    if (!setSampling(across.image, 1.0, 0.0, scaleY, offsetY, repeat, representable)) {
+        return false;
+    }
+    if (!representable) return true;
+    pixman_image_composite32(PIXMAN_OP_SRC, across.image, nullptr, result32.image, 0, 0, 0, 0, 0, 0,
+                             cw, ch);
+
+    // Over the cleared destination: out = src + dst * (1 - src alpha), premultiplied. Where
+    // the source is fully transparent the destination is left exactly as cleared.
+    for (std::int32_t y = 0; y < ch; ++y) {
+        const float* in = result32.data.get() + std::size_t(y) * std::size_t(cw) * kChannels;
+        std::uint32_t* out =
+            result.pixels.get() + std::size_t(cy + y) * std::size_t(result.width) + cx;
+        for (std::int32_t x = 0; x < cw; ++x, in += kChannels) {
+            // The cubic's negative lobes can overshoot: keep 0 <= colour <= alpha <= 1.
+            const float a = std::clamp(in[3], 0.0f, 1.0f);
+            if (a <= 0.0f) continue;
+            const std::uint32_t dst = out[x];
+            const float da = channel(dst, 24);
+            const float keep = da * (1.0f - a);
+            const float outA = a + keep;
+            float rgb[3];
+            for (int c = 0; c < 3; ++c) {
+                const float src = std::clamp(in[c], 0.0f, a);
+                rgb[c] = (src + channel(dst, 16 - 8 * c) * keep) / outA;
+            }
+            out[x] = codec::argb(toByte(outA), toByte(rgb[0]), toByte(rgb[1]), toByte(rgb[2]));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int32_t height,
+                          std::uint32_t clearColor, const CodecRect& dest, const CodecRectF& source,
+                          CodecEdge edge) {
+    if (image == nullptr || image->locked || !image->pixels) return nullptr;
+    if (!codec::sizeAllowed(width, height, kCodecMaxPixels)) return nullptr;
+    try {
+        auto result = std::make_unique<CodecImage>();
+        if (!codec::allocatePixels(*result, width, height)) return nullptr;
+        std::fill_n(result->pixels.get(), std::size_t(width) * std::size_t(height), clearColor);
+
+        // The destination rectangle clipped to the image, in 64 bits: x + width may overflow.
+        const std::int64_t x0 = std::max<std::int64_t>(dest.x, 0);
+        const std::int64_t y0 = std::max<std::int64_t>(dest.y, 0);
+        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{dest.x} + dest.width, width);
+        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{dest.y} + dest.height, height);
+        const bool draws = dest.width > 0 && dest.height > 0 && x0 < x1 && y0 < y1 &&
+                           finite(source) && source.width > 0 && source.height > 0;
+        if (draws && !drawScaled(*image, *result, dest, source, std::int32_t(x0), std::int32_t(y0),
+                                 std::int32_t(x1 - x0), std::int32_t(y1 - y0), edge)) {
+            return nullptr;
+        }
+        return result.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace vellica

@@ -1,0 +1,53 @@
+// The program's own resources (images, icon) by name and type, over tables compiled into it.
+#pragma once
+
+#include <cstddef>
+
+namespace vellica {
+
+// The bytes of one resource. They belong to the table they came from: for the embedded table
+// they live as long as the program.
+struct ResourceData {
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// One entry of a resource table: a name such as u"SPRITE01", a type such as u"BINARYDATA",
+// and the file's bytes.
+struct ResourceEntry {
+    const char16_t* name;
+    const char16_t* type;
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+struct ResourceTable {
+    const ResourceEntry* entries;
+    std::size_t count;
+};
+
+// The types the build gives the files of assets/: images are raw image files of type
+// BINARYDATA, the .ico file is of type ICON.
+inline constexpr char16_t resourceTypeBinaryData[] = u"BINARYDATA";
+inline constexpr char16_t resourceTypeIcon[] = u"ICON";
+
+// Looks a resource up by name and type. Names and types compare without regard to case, as
+// FindResourceW does (the comparison folds ASCII and Latin-1 letters). Searches the registered
+// tables, the latest first, then the embedded table. Returns true and fills `out` when found;
+// returns false and leaves `out` untouched otherwise, and for a null or empty name or type.
+// Any thread may look up; see registerResourceTable for the one restriction.
+bool findResource(const char16_t* name, const char16_t* type, ResourceData& out);
+
+// The table the build generated from assets/ (cmake/EmbedAssets.cmake). Empty (count 0) in
+// builds that do not embed the assets, such as the Windows ones, which carry real resources.
+ResourceTable embeddedResources();
+
+// Adds a table searched before the embedded one, for tests and for programs that carry their
+// own data. The entries must outlive the registration. At most 8 tables are registered at a
+// time; returns false when that many already are, or when `entries` is null. Register and
+// unregister while no other thread looks resources up (at start-up, or in a test).
+bool registerResourceTable(const ResourceEntry* entries, std::size_t count);
+// Removes the table registered with these entries; nothing happens if there is none.
+void unregisterResourceTable(const ResourceEntry* entries);
+
+}  // namespace vellica

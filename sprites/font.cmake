@@ -1,0 +1,1 @@
+target_sources(vellica PRIVATE ${CMAKE_CURRENT_LIST_DIR}/font.cpp)

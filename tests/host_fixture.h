@@ -1,0 +1,46 @@
+// Host state put back to its start for each test, over a fresh headless backend.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "canvas/canvas.h"
+#include "host/config.h"
+#include "host/host.h"
+#include "host/timers.h"
+#include "input/input.h"
+#include "platform/headless/headless_platform.h"
+
+namespace vellica::testing {
+
+class HostFixture : public ::testing::Test {
+public:
+    // Leaked on purpose: a worker stopped by a test stays parked inside its backend for the rest
+    // of the process, so the backend must outlive the test.
+    HeadlessPlatform* backend = new HeadlessPlatform(windowProc);
+
+    void SetUp() override {
+        backend->quietBoxes = true;
+        setPlatform(backend);
+        canvasEnd();
+        canvas = Canvas{};
+        hostConfig = HostConfig{};
+        hostState.mainWindow = hostState.parentWindow = nullptr;
+        hostState.previewMode = hostState.configMode = 0;
+        hostState.workerThread = nullptr;
+        hostState.mainFinished.store(0);
+        hostState.closeAllowed.store(0);
+        hostState.redrawBusy = hostState.cursorShown = 0;
+        hostState.cursorTimerSlot = 254;
+        hostState.nextClipboardViewer = hostState.paintDc = nullptr;
+        MainFunction = nullptr;
+        workerPriority = captionFromFileName = clipboardViewer = 0;
+        configPaintHook = onBeforeWindow = onBeforeLoop = nullptr;
+        onCreate = onDestroy = onKeyDown = onKeyUp = onMouseMove = onMouseWheel = nullptr;
+        onLeftDown = onLeftUp = onRightDown = onRightUp = onMiddleDown = onMiddleUp = nullptr;
+        onCopy = onPaste = onClipboardChange = nullptr;
+        inputReset();
+    }
+    void TearDown() override { setPlatform(nullptr); }
+};
+
+}  // namespace vellica::testing
