@@ -63,9 +63,9 @@ extern BlendMode currentDiscMode;
 // already the current one. Worker thread.
 void selectDiscMode(BlendMode mode);
 
-// The largest radius drawDisc honours: larger radii draw as this one. A disc this large covers
-// any canvas whose centre lies within 2^28 pixels of it, and keeps every coordinate of the walk
-// within 32 bits.
+// The largest radius drawDisc honours: larger radii draw as this one. A disc this large already
+// covers every pixel within 2^28 of its centre, and every coordinate of its walk that can reach
+// the clip rectangle still fits 32 bits.
 constexpr float discMaxRadius = 536870912.0f;  // 2^29
 
 // From this radius on the octant walk computes in double precision. Below it, single precision
