@@ -1,5 +1,10 @@
-// Resource lookup over the embedded table and any registered ones.
+// Resource lookup over the registered tables, the embedded one and, on Windows, the
+// executable's own resources.
 #include "platform/resources.h"
+
+#ifdef _WIN32
+#include "platform/win32/module_resources.h"
+#endif
 
 namespace vellica {
 
@@ -46,7 +51,13 @@ bool findResource(const char16_t* name, const char16_t* type, ResourceData& out)
     for (std::size_t i = registeredCount; i > 0; --i) {
         if (findIn(registeredTables[i - 1], name, type, out)) return true;
     }
-    return findIn(embeddedResources(), name, type, out);
+    if (findIn(embeddedResources(), name, type, out)) return true;
+#ifdef _WIN32
+    // Windows programs carry their assets as resources of the executable instead.
+    return win32::findModuleResource(name, type, out);
+#else
+    return false;
+#endif
 }
 
 bool registerResourceTable(const ResourceEntry* entries, std::size_t count) {

@@ -50,6 +50,9 @@ void CloseImage() {
 
 bool OpenImageResource(const char16_t* name) {
     CloseImage();
+    // A system bitmap resource (Windows' RT_BITMAP) comes first, then the resource tables.
+    currentImage = codecOpenBitmapResource(name, maxSpritePixels);
+    if (currentImage != nullptr) return true;
     ResourceData data;
     if (findResource(name, resourceTypeBitmap, data) ||
         findResource(name, resourceTypeBinaryData, data)) {
@@ -70,10 +73,11 @@ bool OpenImage(const char16_t* name, std::int32_t kind) {
     CloseImage();
     if (kind == 1) return OpenImageResource(name);
     if (kind != -1) return OpenImageFile(name);
+    if (OpenImageResource(name)) return true;
     ResourceData data;
     if (findResource(name, resourceTypeBitmap, data) ||
         findResource(name, resourceTypeBinaryData, data)) {
-        return OpenImageResource(name);
+        return false;  // a resource that cannot be decoded
     }
     return OpenImageFile(name);
 }

@@ -8,6 +8,7 @@
 
 #include "benchmark/tessaloria.h"
 #include "canvas/canvas.h"
+#include "host_fixture.h"
 #include "host/host.h"
 #include "host/stopwatch.h"
 #include "input/input.h"
@@ -37,7 +38,7 @@ RunResult runBenchmark(std::uint64_t frames,
                  std::vector<std::pair<std::uint64_t, std::uintptr_t>> keys = {}) {
     RunResult run;
     current = &run;
-    auto* backend = new HeadlessPlatform(windowProc);  // outlives the run (see HostFixture)
+    auto* backend = vellica::testing::keepForever(new HeadlessPlatform(windowProc));
     backend->quietBoxes = true;
     backend->frameMilliseconds = 4;
     setPlatform(backend);
@@ -131,7 +132,7 @@ TEST(Benchmark, EvenIndicesDrawTheSecondImage) {
     ASSERT_EQ(run.countAtFrame.back(), 100);
     // Draw the final positions again with the images swapped the expected way, on a fresh canvas,
     // and compare everything outside the status bar.
-    auto* backend = new MemoryPlatform;
+    auto* backend = vellica::testing::keepForever(new MemoryPlatform);
     setPlatform(backend);
     canvas = Canvas{};
     hostConfig = HostConfig{};

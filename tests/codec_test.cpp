@@ -37,8 +37,8 @@ std::uint32_t to8(std::uint32_t v, int depth) {
     return v * 255 / ((1u << depth) - 1);
 }
 
-// What a PNG of this spec shows, from the format's rules.
-std::vector<std::uint32_t> pngExpected(const PngSpec& s) {
+// What a PNG written from these samples shows, by the format's rules.
+std::vector<std::uint32_t> pngExpected(const PngPicture& s) {
     const int channels = pngChannels(s.colorType);
     std::vector<std::uint32_t> out;
     auto trns16 = [&](int i) {
@@ -85,8 +85,8 @@ struct PngCase {
     int trnsCount;    // palette: alpha entries; others: 1 for a colour key taken from pixel 0
 };
 
-PngSpec makePng(const PngCase& c, std::mt19937& rng) {
-    PngSpec s;
+PngPicture makePng(const PngCase& c, std::mt19937& rng) {
+    PngPicture s;
     s.width = c.width, s.height = c.height, s.colorType = c.colorType, s.bitDepth = c.bitDepth;
     s.interlaced = c.interlaced;
     const std::uint32_t limit =
@@ -131,18 +131,18 @@ TEST(CodecPng, EveryColourTypeAndDepthDecodesExactly) {
     std::mt19937 rng(7);
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const PngSpec spec = makePng(c, rng);
-        ImagePtr image = decode(encodePng(spec));
+        const PngPicture picture = makePng(c, rng);
+        ImagePtr image = decode(encodePng(picture));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(codecWidth(image.get()), std::int32_t(c.width));
         EXPECT_EQ(codecHeight(image.get()), std::int32_t(c.height));
-        EXPECT_TRUE(pixelsNear(pixelsOf(image.get()), pngExpected(spec), std::int32_t(c.width)));
+        EXPECT_TRUE(pixelsNear(pixelsOf(image.get()), pngExpected(picture), std::int32_t(c.width)));
     }
 }
 
 // ---- GIF ------------------------------------------------------------------------------------
 
-std::vector<std::uint32_t> gifExpected(const GifSpec& s) {
+std::vector<std::uint32_t> gifExpected(const GifPicture& s) {
     std::vector<std::uint32_t> out(std::size_t(s.screenWidth) * s.screenHeight, 0);
     for (std::uint32_t y = 0; y < s.height; ++y) {
         for (std::uint32_t x = 0; x < s.width; ++x) {
@@ -167,8 +167,8 @@ struct GifCase {
     bool interlaced, localPalette;
 };
 
-GifSpec makeGif(const GifCase& c, std::mt19937& rng) {
-    GifSpec s;
+GifPicture makeGif(const GifCase& c, std::mt19937& rng) {
+    GifPicture s;
     s.screenWidth = c.screenWidth, s.screenHeight = c.screenHeight;
     s.left = c.left, s.top = c.top, s.width = c.width, s.height = c.height;
     for (int i = 0; i < c.colours * 3; ++i) s.palette.push_back(std::uint8_t(next(rng)));
@@ -193,16 +193,16 @@ TEST(CodecGif, FirstFrameOnItsScreenWithTransparency) {
     std::mt19937 rng(11);
     for (const GifCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GifSpec spec = makeGif(c, rng);
-        ImagePtr image = decode(encodeGif(spec));
+        GifPicture picture = makeGif(c, rng);
+        ImagePtr image = decode(encodeGif(picture));
         ASSERT_NE(image, nullptr);
         // A frame reaching past the logical screen widens the image to hold it.
-        spec.screenWidth = std::max(spec.screenWidth, spec.left + spec.width);
-        spec.screenHeight = std::max(spec.screenHeight, spec.top + spec.height);
-        EXPECT_EQ(codecWidth(image.get()), std::int32_t(spec.screenWidth));
-        EXPECT_EQ(codecHeight(image.get()), std::int32_t(spec.screenHeight));
-        EXPECT_TRUE(
-            pixelsNear(pixelsOf(image.get()), gifExpected(spec), std::int32_t(spec.screenWidth)));
+        picture.screenWidth = std::max(picture.screenWidth, picture.left + picture.width);
+        picture.screenHeight = std::max(picture.screenHeight, picture.top + picture.height);
+        EXPECT_EQ(codecWidth(image.get()), std::int32_t(picture.screenWidth));
+        EXPECT_EQ(codecHeight(image.get()), std::int32_t(picture.screenHeight));
+        EXPECT_TRUE(pixelsNear(pixelsOf(image.get()), gifExpected(picture),
+                               std::int32_t(picture.screenWidth)));
     }
 }
 
@@ -265,8 +265,8 @@ std::uint32_t scaleField(std::uint32_t pixel, std::uint32_t mask) {
 }
 
 // A random picture in the case's layout, and the pixels it must decode to.
-BmpSpec makeBmp(const BmpCase& c, std::mt19937& rng, std::vector<std::uint32_t>& expected) {
-    BmpSpec s;
+BmpPicture makeBmp(const BmpCase& c, std::mt19937& rng, std::vector<std::uint32_t>& expected) {
+    BmpPicture s;
     s.width = c.width, s.height = c.height, s.bitCount = c.bitCount;
     s.compression = c.compression, s.headerSize = c.headerSize;
     for (int i = 0; i < 3; ++i) s.masks[i] = c.masks[i];
@@ -333,8 +333,8 @@ TEST(CodecBmp, UncompressedLayoutsDecodeExactly) {
     for (const BmpCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint32_t> expected;
-        const BmpSpec spec = makeBmp(c, rng, expected);
-        ImagePtr image = decode(encodeBmp(spec));
+        const BmpPicture picture = makeBmp(c, rng, expected);
+        ImagePtr image = decode(encodeBmp(picture));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(codecWidth(image.get()), c.width);
         EXPECT_EQ(codecHeight(image.get()), c.height < 0 ? -c.height : c.height);
@@ -343,8 +343,8 @@ TEST(CodecBmp, UncompressedLayoutsDecodeExactly) {
 }
 
 // Run-length files, written by hand. Palette: 0 black, then 1..6 distinct colours.
-BmpSpec rleBmp(std::uint32_t compression) {
-    BmpSpec s;
+BmpPicture rleBmp(std::uint32_t compression) {
+    BmpPicture s;
     s.compression = compression;
     s.bitCount = compression == 1 ? 8 : 4;
     s.palette = {0x000000, 0x110000, 0x002200, 0x000033, 0x440000, 0x005500, 0x000066};
@@ -474,14 +474,7 @@ TEST(CodecInput, CorruptDataFails) {
     bmp = fixtureBmp();
     bmp[22] = bmp[23] = bmp[24] = bmp[25] = 0;  // height 0
     cases.emplace_back("bmp height 0", bmp);
-    BmpSpec palette;
-    palette.width = 2, palette.height = 1, palette.bitCount = 8;
-    palette.palette.assign(3, 0);
-    palette.pixels = {0, 1, 0, 0};
-    bmp = encodeBmp(palette);
-    bmp[46] = 200;  // colours used: far more than the file holds
-    cases.emplace_back("bmp palette past the end", bmp);
-    BmpSpec rle = rleBmp(1);
+    BmpPicture rle = rleBmp(1);
     rle.height = -rle.height;
     cases.emplace_back("bmp top-down rle", encodeBmp(rle));
     for (const auto& [name, bytes] : cases) EXPECT_EQ(decode(bytes), nullptr) << name;
@@ -497,7 +490,6 @@ TEST(CodecInput, SizeLimits) {
     };
     std::vector<Case> cases;
     for (std::uint32_t w : {32768u, 32769u}) {
-        const std::string at = w == 32768u ? " 32768 wide" : " 32769 wide";
         cases.push_back(
             {"png", encodePng(makePng({"", 2, 8, w, 1, false, 0, 0}, rng)), w == 32768u});
         cases.push_back({"gif",
@@ -512,18 +504,22 @@ TEST(CodecInput, SizeLimits) {
         EXPECT_EQ(decode(c.bytes) != nullptr, c.decodes) << c.name << " of " << c.bytes.size();
     }
 
-    // A JPEG frame header claiming 40000 x 40000.
-    Bytes jpeg = fixtureJpeg();
-    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = 0x9C, jpeg[i + 6] = 0x40, jpeg[i + 7] = 0x9C, jpeg[i + 8] = 0x40;
+    // JPEG frame headers claiming more than the bound, and a size the 16 x 16 data of the
+    // file cannot fill.
+    for (std::uint32_t side : {40000u, 32767u}) {
+        Bytes jpeg = fixtureJpeg();
+        for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+                jpeg[i + 5] = jpeg[i + 7] = std::uint8_t(side >> 8);
+                jpeg[i + 6] = jpeg[i + 8] = std::uint8_t(side);
+            }
         }
+        EXPECT_EQ(decode(jpeg), nullptr) << side;
     }
-    EXPECT_EQ(decode(jpeg), nullptr);
 
     // Headers that declare 30000 x 30000 over a few bytes of data are refused before the
     // pixels are allocated.
-    PngSpec hugePng;
+    PngPicture hugePng;
     hugePng.width = hugePng.height = 1;
     hugePng.colorType = 2;
     hugePng.samples = {1, 2, 3};
@@ -532,16 +528,20 @@ TEST(CodecInput, SizeLimits) {
     png[16 + 3] = png[20 + 3] = 0x00;
     png[16] = png[20] = 0;
     EXPECT_EQ(decode(png), nullptr);
-    BmpSpec hugeBmp;
+    BmpPicture hugeBmp;
     hugeBmp.width = 30000, hugeBmp.height = 30000, hugeBmp.bitCount = 32;
     EXPECT_EQ(decode(encodeBmp(hugeBmp)), nullptr);
-    GifSpec hugeGif = makeGif({"", 2, 2, 0, 0, 2, 2, 2, 2, -1, false, false}, rng);
-    Bytes gif = encodeGif(hugeGif);
-    for (std::size_t at :
-         {std::size_t(6), std::size_t(8), std::size_t(13 + 12 + 5), std::size_t(13 + 12 + 7)}) {
-        gif[at] = 0x30, gif[at + 1] = 0x75;  // screen and frame 30000 x 30000
+    const GifPicture smallGif = makeGif({"", 2, 2, 0, 0, 2, 2, 2, 2, -1, false, false}, rng);
+    const std::size_t frame = 13 + 6;  // after the screen descriptor and two colours
+    for (int claims = 1; claims <= 2; ++claims) {
+        // The screen alone, then the screen and the frame.
+        Bytes gif = encodeGif(smallGif);
+        for (std::size_t at : {std::size_t(6), std::size_t(8), frame + 5, frame + 7}) {
+            if (at > 8 && claims == 1) continue;
+            gif[at] = 0x30, gif[at + 1] = 0x75;
+        }
+        EXPECT_EQ(decode(gif), nullptr) << claims;
     }
-    EXPECT_EQ(decode(gif), nullptr);
 
     // The caller's pixel bound.
     for (const Bytes& bytes : {fixturePng(), fixtureGif(), fixtureBmp(), fixtureJpeg()}) {

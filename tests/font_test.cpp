@@ -55,6 +55,7 @@ constexpr Color clearColour = 0xFF406080u;
 // The blend modes as plain flag values, to combine with the placement flags.
 constexpr std::int32_t copy = BlendCopy;
 constexpr std::int32_t subtract = BlendSubtract;
+constexpr std::int32_t add = BlendAdd;
 
 // Per-channel reference of the two modes the tests draw with.
 Color blendReference(Color d, Color s, std::int32_t mode) {
@@ -266,7 +267,7 @@ TEST_F(FontTest, RenderDrawsWholeCellsAlignedAndClipped) {
     };
     const Block blocks[] = {
         {-3, -1, copy, "AB\n\x80Q\xff\n\x01\xc8Z"},              // crosses the top-left
-        {2, 598, copy | LineCenter, "A\nBB\nABBA\n"},            // crosses the bottom
+        {2, 595, copy | LineCenter, "AB\nA\nBB\n"},              // crosses the bottom
         {1, 1, subtract | AlignRight | LineRight, "A\nBB\nMQ"},  // crosses the right
         {0, 0, copy | AlignCenterX | AlignCenterY | LineCenter | LineRight, "AB\nA"},
     };
@@ -441,6 +442,24 @@ TEST_F(FontTest, HugeSpacingsSaturateInsteadOfOverflowing) {
             EXPECT_EQ(at(0, 0), cellColor('A', 0, 0));
         }
     }
+}
+
+// With a dot scale of 2^31 every pen step is 2^62 (or whatever cap a step gets, up to 2^62): 16
+// steps of any power of two from 2^60 on wrap a 64-bit pen back to the block's left edge, and the
+// 17th glyph would be drawn over the first.
+TEST_F(FontTest, PenStepsOfADotSheetSaturateInsteadOfWrapping) {
+    spriteSettings.loadDotSize = 1;
+    spriteSettings.loadDotSpacing = INT32_MAX;
+    BitmapFont font(syntheticSheet().c_str(), nullptr);
+    font.charSpacing = INT32_MAX - 4;  // 'A' advances 5: (5 + charSpacing) x 2^31 = 2^62
+    font.Print(0, 0, add, "A");
+    font.Render();
+    const std::vector<Color> oneGlyph = snapshot();
+    canvasClear();
+    const std::string seventeen(17, 'A');
+    font.Print(0, 0, add, seventeen.c_str());
+    font.Render();
+    expectSameCanvas(snapshot(), oneGlyph);  // added once, not twice
 }
 
 // The project's own sheet: cells of 8 x 10 with a marker in every cell.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "canvas/canvas.h"
 #include "host/config.h"
 #include "host/host.h"
@@ -12,11 +15,18 @@
 
 namespace vellica::testing {
 
+// A backend that must outlive its test: a worker stopped by a test stays parked inside its
+// backend for the rest of the process. Kept reachable here, so it is not a leak.
+template <class Backend>
+Backend* keepForever(Backend* backend) {
+    static std::vector<std::unique_ptr<Platform>> kept;
+    kept.emplace_back(backend);
+    return backend;
+}
+
 class HostFixture : public ::testing::Test {
 public:
-    // Leaked on purpose: a worker stopped by a test stays parked inside its backend for the rest
-    // of the process, so the backend must outlive the test.
-    HeadlessPlatform* backend = new HeadlessPlatform(windowProc);
+    HeadlessPlatform* backend = keepForever(new HeadlessPlatform(windowProc));
 
     void SetUp() override {
         backend->quietBoxes = true;

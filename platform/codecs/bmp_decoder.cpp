@@ -100,8 +100,14 @@ bool readHeader(const std::uint8_t* data, std::size_t size, Header& h) {
 bool readPalette(const std::uint8_t* data, std::size_t size, const Header& h,
                  std::uint32_t (&palette)[256]) {
     std::fill_n(palette, 256, 0xFF000000u);
+    // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
+    // OS/2 header, which has no count, often store a shorter palette.
     const std::uint32_t full = 1u << h.bitCount;
-    const std::uint32_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
+    std::uint32_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
+    if (h.pixelOffset >= h.paletteOffset) {
+        count = std::uint32_t(
+            std::min<std::size_t>(count, (h.pixelOffset - h.paletteOffset) / h.paletteEntryBytes));
+    }
     const std::size_t end = h.paletteOffset + std::size_t(count) * h.paletteEntryBytes;
     if (end > size) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -111,16 +117,24 @@ bool readPalette(const std::uint8_t* data, std::size_t size, const Header& h,
     return true;
 }
 
-// Uncompressed rows: bounds checked once for the whole block, then read freely.
-bool readRows(const std::uint8_t* data, std::size_t size, const Header& h,
-              const std::uint32_t (&palette)[256], CodecImage& image) {
+std::size_t rowStride(std::int64_t width, std::uint32_t bitCount) {
+    return std::size_t((std::uint64_t(width) * bitCount + 31) / 32 * 4);
+}
+
+// Whether the file holds all the uncompressed rows (the last one may lack its padding).
+bool rowsPresent(std::size_t size, const Header& h, std::int64_t width, std::int64_t height) {
+    const std::uint64_t needed =
+        std::uint64_t(rowStride(width, h.bitCount)) * std::uint64_t(height - 1) +
+        (std::uint64_t(width) * h.bitCount + 7) / 8;
+    return h.pixelOffset <= size && needed <= size - h.pixelOffset;
+}
+
+// Uncompressed rows, already checked with rowsPresent.
+void readRows(const std::uint8_t* data, const Header& h, const std::uint32_t (&palette)[256],
+              CodecImage& image) {
     const std::size_t width = std::size_t(image.width);
     const std::size_t height = std::size_t(image.height);
-    const std::uint64_t rowBits = std::uint64_t(width) * h.bitCount;
-    const std::uint64_t stride = (rowBits + 31) / 32 * 4;
-    // The last row may come without its padding.
-    const std::uint64_t needed = stride * (height - 1) + (rowBits + 7) / 8;
-    if (h.pixelOffset > size || needed > size - h.pixelOffset) return false;
+    const std::size_t stride = rowStride(image.width, h.bitCount);
 
     std::uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
     if (h.compression == kBiRgb && h.bitCount == 16) {
@@ -162,7 +176,6 @@ bool readRows(const std::uint8_t* data, std::size_t size, const Header& h,
             }
         }
     }
-    return true;
 }
 
 // Run-length rows (always bottom-up). Pixels that a delta or an early end of line skips keep
@@ -237,9 +250,13 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixe
     std::uint32_t palette[256];
     std::fill_n(palette, 256, 0xFF000000u);
     if (bits <= 8 && !readPalette(data, size, h, palette)) return false;
+    // Checked before the allocation: a header alone must not cost a huge buffer.
+    const bool rle = c == kBiRle8 || c == kBiRle4;
+    if (!rle && !rowsPresent(size, h, h.width, height)) return false;
     if (!allocatePixels(image, std::int32_t(h.width), std::int32_t(height))) return false;
-    if (c == kBiRle8 || c == kBiRle4) return readRle(data, size, h, palette, image);
-    return readRows(data, size, h, palette, image);
+    if (rle) return readRle(data, size, h, palette, image);
+    readRows(data, h, palette, image);
+    return true;
 }
 
 }  // namespace vellica::codec

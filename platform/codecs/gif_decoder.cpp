@@ -71,6 +71,9 @@ bool decodeFirstFrame(GifFileType* gif, std::size_t size, std::uint64_t maxPixel
     const std::int64_t screenWidth = std::max<std::int64_t>(gif->SWidth, frame.Left + frameWidth);
     const std::int64_t screenHeight = std::max<std::int64_t>(gif->SHeight, frame.Top + frameHeight);
     if (!sizeAllowed(screenWidth, screenHeight, maxPixels)) return false;
+    // A few bytes that put a small frame on a vast screen would still cost the whole screen:
+    // the screen is held to the same bound as the frame.
+    if (std::uint64_t(screenWidth * screenHeight) / kMaxPixelsPerByte > size) return false;
 
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (map == nullptr || map->Colors == nullptr) return false;

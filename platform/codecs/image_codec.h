@@ -45,6 +45,12 @@ CodecImage* codecOpenMemory(const void* bytes, std::size_t size,
 // is null or empty, the file cannot be read, or the decoding fails.
 CodecImage* codecOpenFile(const char16_t* path, std::uint64_t maxPixels = kCodecMaxPixels);
 
+// Decodes the Windows bitmap resource (type RT_BITMAP) `name` of the running executable, with
+// the bounds of codecOpenMemory; its pixels are opaque. Null when there is no such resource or
+// it cannot be decoded, and always on systems without bitmap resources.
+CodecImage* codecOpenBitmapResource(const char16_t* name,
+                                    std::uint64_t maxPixels = kCodecMaxPixels);
+
 // The size of an image in pixels; 0 for null.
 std::int32_t codecWidth(const CodecImage* image);
 std::int32_t codecHeight(const CodecImage* image);
@@ -77,10 +83,12 @@ enum class CodecEdge : std::int32_t {
 // source at (source.x + (x + 0.5 - dest.x) * source.width / dest.width, likewise for y).
 // `source` may reach outside the image (what is seen there is set by `edge`); `dest` may
 // reach outside the new image (it is clipped). Filtering is done on premultiplied colour, so
-// transparent pixels do not darken their neighbours. An empty or non-finite rectangle, or a
-// geometry the filter cannot represent (a source coordinate or a reduction factor of 32767 or
-// more), draws nothing. Returns null when width or height is not in 1..kCodecMaxDimension,
-// `image` is null or locked, or memory runs out. The source image is not changed.
+// transparent pixels do not darken their neighbours. An empty or non-finite rectangle draws
+// nothing, and so does a geometry beyond the filter's fixed-point coordinates: source positions
+// (widened by the filter's reach) beyond +-32767, or a reduction by 32767 or more; an image
+// within a few pixels of kCodecMaxDimension therefore cannot be resampled whole. Returns null when
+// width or height is not in 1..kCodecMaxDimension, `image` is null or locked, or memory runs out.
+// The source image is not changed.
 CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int32_t height,
                           std::uint32_t clearColor, const CodecRect& dest, const CodecRectF& source,
                           CodecEdge edge);

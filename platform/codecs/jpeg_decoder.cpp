@@ -2,8 +2,7 @@
 //
 // The library reports errors through its error manager, which here jumps back with longjmp.
 // As for PNG, each step that calls into the library holds its own setjmp and no object with a
-// destructor; memory is allocated between the steps. A file that ends early is an error
-// (the library itself would pad it with grey and only warn).
+// destructor; memory is allocated between the steps.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -30,8 +29,15 @@ void onError(j_common_ptr info) {
 }
 
 void onMessage(j_common_ptr info, int level) {
-    // Level -1 is a warning about the data; running out of it is taken as an error.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) onError(info);
+    // Level -1 is a warning about the data. The library goes on over missing or undecodable
+    // entropy-coded data by filling in grey; a file that ends early (with or without its end
+    // marker) or holds a bad code is refused instead. Harmless oddities (stray bytes between
+    // markers, say) pass.
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE) {
+        onError(info);
+    }
 }
 
 struct JpegState {

@@ -7,7 +7,8 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "platform/codecs/codec_internal.h"
 
@@ -102,10 +103,12 @@ bool decodePng(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixe
     if (ok) ok = allocatePixels(image, std::int32_t(state.width), std::int32_t(state.height));
     if (ok) {
         auto* bytes = reinterpret_cast<png_bytep>(image.pixels.get());
-        std::vector<png_bytep> rows(state.height);
-        for (png_uint_32 y = 0; y < state.height; ++y)
+        std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[state.height]);
+        ok = rows != nullptr;
+        for (png_uint_32 y = 0; ok && y < state.height; ++y) {
             rows[y] = bytes + std::size_t(y) * state.rowBytes;
-        ok = readRows(&state, rows.data());
+        }
+        ok = ok && readRows(&state, rows.get());
         if (ok) {
             // R, G, B, A bytes become 0xAARRGGBB values in place, whatever the byte order.
             const std::size_t count = std::size_t(state.width) * state.height;

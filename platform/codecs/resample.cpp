@@ -1,12 +1,17 @@
 // Resampling through pixman: a separable cubic (Mitchell-Netravali) filter on premultiplied
-// floating-point colour, run as two one-dimensional passes (rows, then columns) so that the
-// cost of a strong reduction grows with the filter width, not with its square.
+// colour, run as two one-dimensional passes (rows, then columns) so that the cost of a strong
+// reduction grows with the filter width, not with its square.
 //
 // Pass 1 scales the source horizontally into an intermediate image that has the destination
 // columns and all source rows; pass 2 scales that vertically into the destination rows. Each
 // pass sees the same edge behaviour (pixman's reflect or none) on the axis it filters, which
 // equals applying it to the two-dimensional filter at once. The result is composited over the
-// cleared destination and turned back into straight 8-bit ARGB.
+// cleared destination and turned back into straight ARGB.
+//
+// The images handed to pixman are 8-bit premultiplied a8r8g8b8, the format its filters are
+// exact in (its floating-point format accumulates convolutions in integers and drifts). Like
+// any premultiplied 8-bit pipeline this keeps the colour of nearly transparent pixels only
+// coarsely; their visible contribution stays within a step.
 #include <pixman.h>
 
 #include <algorithm>
@@ -21,37 +26,29 @@
 namespace vellica {
 namespace {
 
-// Premultiplied R, G, B, A floats, the layout of PIXMAN_rgba_float.
-constexpr int kChannels = 4;
-
-struct FloatImage {
-    std::unique_ptr<float[]> data;
+struct PixmanImage {
+    std::unique_ptr<std::uint32_t[]> data;
     pixman_image_t* image = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
 
-    FloatImage() = default;
-    FloatImage(const FloatImage&) = delete;
-    FloatImage& operator=(const FloatImage&) = delete;
-    ~FloatImage() {
+    PixmanImage() = default;
+    PixmanImage(const PixmanImage&) = delete;
+    PixmanImage& operator=(const PixmanImage&) = delete;
+    ~PixmanImage() {
         if (image != nullptr) pixman_image_unref(image);
     }
 
     // pixman addresses rows with int arithmetic in 32-bit units, so an image must stay below
-    // 2^31 such units (2^29 pixels).
+    // 2^31 pixels (every image allowed here does).
     bool create(std::int32_t w, std::int32_t h) {
-        const std::uint64_t units = std::uint64_t(w) * std::uint64_t(h) * kChannels;
-        if (units >= (std::uint64_t{1} << 31) ||
-            units > std::numeric_limits<std::size_t>::max() / sizeof(float)) {
+        const std::uint64_t count = std::uint64_t(w) * std::uint64_t(h);
+        if (count >= (std::uint64_t{1} << 31) ||
+            count > std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t)) {
             return false;
         }
-        data.reset(new (std::nothrow) float[std::size_t(units)]);
+        data.reset(new (std::nothrow) std::uint32_t[std::size_t(count)]);
         if (!data) return false;
-        width = w;
-        height = h;
-        image = pixman_image_create_bits(PIXMAN_rgba_float, w, h,
-                                         reinterpret_cast<std::uint32_t*>(data.get()),
-                                         w * kChannels * int(sizeof(float)));
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, data.get(),
+                                         w * int(sizeof(std::uint32_t)));
         return image != nullptr;
     }
 };
@@ -63,6 +60,17 @@ struct AxisFilter {
     int subsampleBits;
 };
 
+// pixman evaluates the filter at 2^bits phases between two pixels and samples each
+// destination pixel at the middle of the phase its position falls in: the position moves by up
+// to half a phase. 2^8 phases keep that below 1/500 pixel; very wide filters (strong
+// reductions) get fewer so that the table stays near 2^20 values.
+int subsampleBits(double scale) {
+    const double taps = 4.0 * std::max(scale, 1.0) + 2.0;
+    int bits = 8;
+    while (bits > 0 && taps * double(1 << bits) > double(1 << 20)) --bits;
+    return bits;
+}
+
 AxisFilter axisFilter(double scale, double offset) {
     // An exact copy (unit scale, pixel centres on pixel centres) takes the nearest pixel,
     // so that it stays exact: the cubic filter does not interpolate.
@@ -71,14 +79,23 @@ AxisFilter axisFilter(double scale, double offset) {
     }
     // Enlarging: the cubic reconstructs between source pixels. Reducing: the cubic, widened
     // by the reduction, averages the source pixels under each destination pixel.
-    if (scale <= 1.0) return {PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_IMPULSE, 4};
-    return {PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_CUBIC, 4};
+    if (scale <= 1.0) return {PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_IMPULSE, subsampleBits(scale)};
+    return {PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_CUBIC, subsampleBits(scale)};
+}
+
+// pixman holds coordinates in 16.16 fixed point. Whether every source position one axis reads
+// (the sample positions of `count` destination pixels, widened by the filter's reach) stays
+// within that range.
+bool axisRepresentable(double scale, double offset, std::int32_t count) {
+    constexpr double kLimit = 32767.0;
+    const double reach = 2.0 * std::max(scale, 1.0) + 2.0;
+    return scale < kLimit && offset - reach > -kLimit && offset + scale * count + reach < kLimit;
 }
 
 // Sets the transform source = (x * scaleX + offsetX, y * scaleY + offsetY) and the separable
-// filter on `source`. False when pixman's 16.16 fixed point cannot hold the transform.
+// filter on `source`.
 bool setSampling(pixman_image_t* source, double scaleX, double offsetX, double scaleY,
-                 double offsetY, pixman_repeat_t repeat, bool& representable) {
+                 double offsetY, pixman_repeat_t repeat) {
     pixman_f_transform ft;
     pixman_f_transform_init_identity(&ft);
     ft.m[0][0] = scaleX;
@@ -86,9 +103,7 @@ bool setSampling(pixman_image_t* source, double scaleX, double offsetX, double s
     ft.m[1][1] = scaleY;
     ft.m[1][2] = offsetY;
     pixman_transform_t t;
-    representable = pixman_transform_from_pixman_f_transform(&t, &ft) != 0 && scaleX < 32767.0 &&
-                    scaleY < 32767.0;
-    if (!representable) return true;
+    if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return false;
     if (!pixman_image_set_transform(source, &t)) return false;
 
     const AxisFilter fx = axisFilter(scaleX, offsetX);
@@ -110,8 +125,16 @@ bool finite(const CodecRectF& r) {
            std::isfinite(r.height);
 }
 
-float channel(std::uint32_t argb, int shift) {
-    return float((argb >> shift) & 0xFFu) / 255.0f;
+std::uint32_t channel(std::uint32_t argb, int shift) {
+    return (argb >> shift) & 0xFFu;
+}
+
+// Straight to premultiplied: each colour times alpha / 255, rounded.
+std::uint32_t premultiply(std::uint32_t argb) {
+    const std::uint32_t a = channel(argb, 24);
+    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return codec::argb(a, scale(channel(argb, 16)), scale(channel(argb, 8)),
+                       scale(channel(argb, 0)));
 }
 
 std::uint32_t toByte(float v) {
@@ -120,7 +143,7 @@ std::uint32_t toByte(float v) {
 
 // Draws source rectangle `s` of `image` into the destination pixels [cx, cx + cw) x
 // [cy, cy + ch) (already clipped), the full destination rectangle being `d`. False when memory
-// runs out; true also when the geometry cannot be drawn and nothing was drawn.
+// runs out; true also when the geometry cannot be represented and nothing was drawn.
 bool drawScaled(const CodecImage& image, CodecImage& result, const CodecRect& d,
                 const CodecRectF& s, std::int32_t cx, std::int32_t cy, std::int32_t cw,
                 std::int32_t ch, CodecEdge edge) {
@@ -130,55 +153,45 @@ bool drawScaled(const CodecImage& image, CodecImage& result, const CodecRect& d,
     const double offsetY = double(s.y) + double(cy - std::int64_t{d.y}) * scaleY;
     const pixman_repeat_t repeat =
         edge == CodecEdge::Mirror ? PIXMAN_REPEAT_REFLECT : PIXMAN_REPEAT_NONE;
+    // Geometry beyond pixman's coordinates is not drawn (it would wrap around).
+    if (!axisRepresentable(scaleX, offsetX, cw) || !axisRepresentable(scaleY, offsetY, ch)) {
+        return true;
+    }
 
-    FloatImage source, across, result32;
+    PixmanImage source, across, scaled;
     if (!source.create(image.width, image.height) || !across.create(cw, image.height) ||
-        !result32.create(cw, ch)) {
+        !scaled.create(cw, ch)) {
         return false;
     }
     const std::size_t sourceCount = std::size_t(image.width) * std::size_t(image.height);
-    for (std::size_t i = 0; i < sourceCount; ++i) {
-        const std::uint32_t p = image.pixels[i];
-        const float a = channel(p, 24);
-        float* out = source.data.get() + i * kChannels;
-        out[0] = channel(p, 16) * a;
-        out[1] = channel(p, 8) * a;
-        out[2] = channel(p, 0) * a;
-        out[3] = a;
-    }
+    for (std::size_t i = 0; i < sourceCount; ++i) source.data[i] = premultiply(image.pixels[i]);
 
-    bool representable = true;
-    if (!setSampling(source.image, scaleX, offsetX, 1.0, 0.0, repeat, representable)) {
-        return false;
-    }
-    if (!representable) return true;
+    if (!setSampling(source.image, scaleX, offsetX, 1.0, 0.0, repeat)) return false;
     pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, across.image, 0, 0, 0, 0, 0, 0,
                              cw, image.height);
-    if (!setSampling(across.image, 1.0, 0.0, scaleY, offsetY, repeat, representable)) {
-        return false;
-    }
-    if (!representable) return true;
-    pixman_image_composite32(PIXMAN_OP_SRC, across.image, nullptr, result32.image, 0, 0, 0, 0, 0, 0,
+    if (!setSampling(across.image, 1.0, 0.0, scaleY, offsetY, repeat)) return false;
+    pixman_image_composite32(PIXMAN_OP_SRC, across.image, nullptr, scaled.image, 0, 0, 0, 0, 0, 0,
                              cw, ch);
 
     // Over the cleared destination: out = src + dst * (1 - src alpha), premultiplied. Where
     // the source is fully transparent the destination is left exactly as cleared.
     for (std::int32_t y = 0; y < ch; ++y) {
-        const float* in = result32.data.get() + std::size_t(y) * std::size_t(cw) * kChannels;
+        const std::uint32_t* in = scaled.data.get() + std::size_t(y) * std::size_t(cw);
         std::uint32_t* out =
             result.pixels.get() + std::size_t(cy + y) * std::size_t(result.width) + cx;
-        for (std::int32_t x = 0; x < cw; ++x, in += kChannels) {
-            // The cubic's negative lobes can overshoot: keep 0 <= colour <= alpha <= 1.
-            const float a = std::clamp(in[3], 0.0f, 1.0f);
-            if (a <= 0.0f) continue;
+        for (std::int32_t x = 0; x < cw; ++x) {
+            const std::uint32_t a8 = channel(in[x], 24);
+            if (a8 == 0) continue;
+            const float a = float(a8) / 255.0f;
             const std::uint32_t dst = out[x];
-            const float da = channel(dst, 24);
-            const float keep = da * (1.0f - a);
+            const float keep = float(channel(dst, 24)) / 255.0f * (1.0f - a);
             const float outA = a + keep;
             float rgb[3];
             for (int c = 0; c < 3; ++c) {
-                const float src = std::clamp(in[c], 0.0f, a);
-                rgb[c] = (src + channel(dst, 16 - 8 * c) * keep) / outA;
+                const int shift = 16 - 8 * c;
+                // The cubic's negative lobes can overshoot: keep colour <= alpha.
+                const float src = float(std::min(channel(in[x], shift), a8)) / 255.0f;
+                rgb[c] = (src + float(channel(dst, shift)) / 255.0f * keep) / outA;
             }
             out[x] = codec::argb(toByte(outA), toByte(rgb[0]), toByte(rgb[1]), toByte(rgb[2]));
         }

@@ -1,0 +1,452 @@
+// The structural check of PNG, GIF, JPEG and BMP files (see image_check.h).
+//
+// Every read is preceded by a bounds test against the bytes left; all sizes are computed in
+// 64 bits or checked before they are added, so no header value can overflow an offset.
+#include "platform/win32/image_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/codecs/image_codec.h"
+
+namespace vellica::win32 {
+namespace {
+
+std::uint32_t be16(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]);
+}
+std::uint32_t be32(const std::uint8_t* p) {
+    return be16(p) << 16 | be16(p + 2);
+}
+std::uint32_t le16(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return le16(p) | le16(p + 2) << 16;
+}
+
+bool startsWith(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t n) {
+    return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+// ---- PNG --------------------------------------------------------------------------------------
+
+// The CRC-32 of PNG chunks (polynomial 0xEDB88320, reflected), one table entry per byte value.
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Samples per pixel of a colour type with the bit depths it allows; 0 for an invalid pair.
+int pngChannels(std::uint32_t colorType, std::uint32_t depth) {
+    const bool eightOrSixteen = depth == 8 || depth == 16;
+    switch (colorType) {
+        case 0:
+            return (depth == 1 || depth == 2 || depth == 4 || eightOrSixteen) ? 1 : 0;
+        case 2:
+            return eightOrSixteen ? 3 : 0;
+        case 3:
+            return (depth == 1 || depth == 2 || depth == 4 || depth == 8) ? 1 : 0;
+        case 4:
+            return eightOrSixteen ? 2 : 0;
+        case 6:
+            return eightOrSixteen ? 4 : 0;
+        default:
+            return 0;
+    }
+}
+
+// Chunks from the signature to IEND, each whole and with a matching CRC; IHDR first and valid;
+// at least one IDAT, holding enough compressed bytes for the rows IHDR declares.
+bool checkPng(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+              ImageLayout& layout) {
+    std::size_t pos = 8;
+    std::uint64_t width = 0, height = 0, bitsPerPixel = 0, idatBytes = 0;
+    bool first = true;
+    for (;;) {
+        if (size - pos < 12) return false;  // length, type and CRC of the next chunk
+        const std::uint32_t length = be32(data + pos);
+        if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
+        const std::uint8_t* type = data + pos + 4;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t c = std::uint8_t(type[i] | 0x20);  // letters only, either case
+            if (c < 'a' || c > 'z') return false;
+        }
+        if (crc32(type, std::size_t(length) + 4) != be32(type + 4 + length)) return false;
+        const std::uint8_t* body = type + 4;
+        const bool isHeader = std::memcmp(type, "IHDR", 4) == 0;
+        if (first != isHeader) return false;  // exactly one IHDR, and it comes first
+        if (isHeader) {
+            if (length != 13) return false;
+            width = be32(body);
+            height = be32(body + 4);
+            const std::uint32_t depth = body[8];
+            const int channels = pngChannels(body[9], depth);
+            if (channels == 0 || body[10] != 0 || body[11] != 0 || body[12] > 1) return false;
+            if (!imageSizeAllowed(std::int64_t(width), std::int64_t(height), maxPixels)) {
+                return false;
+            }
+            bitsPerPixel = std::uint64_t(channels) * depth;
+            layout.width = std::int32_t(width);
+            layout.height = std::int32_t(height);
+            first = false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            idatBytes += length;
+        }
+        pos += std::size_t(length) + 12;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+    }
+    // Deflate expands at most 1032:1, and the rows hold at least width x height x bits.
+    const std::uint64_t stored = width * height * bitsPerPixel / 8;
+    return idatBytes > 0 && stored / 1032 <= idatBytes;
+}
+
+// ---- GIF --------------------------------------------------------------------------------------
+
+// Skips a chain of sub-blocks (length byte, bytes) up to its zero terminator, adding up the
+// bytes. False when the file ends first.
+bool skipSubBlocks(const std::uint8_t* data, std::size_t size, std::size_t& pos,
+                   std::uint64_t& bytes) {
+    for (;;) {
+        if (pos >= size) return false;
+        const std::size_t n = data[pos++];
+        if (n == 0) return true;
+        if (n > size - pos) return false;
+        pos += n;
+        bytes += n;
+    }
+}
+
+// Each LZW code is at least 3 bits and stands for at most 4096 pixels: no more than 11000
+// pixels can come from one byte of data.
+constexpr std::uint64_t kGifPixelsPerByte = 11000;
+
+// The screen descriptor, extensions, and the first frame with all of its data blocks. Later
+// frames and the trailer are not needed: only the first frame is shown.
+bool checkGif(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+              ImageLayout& layout) {
+    if (size < 13) return false;
+    const std::uint64_t screenWidth = le16(data + 6);
+    const std::uint64_t screenHeight = le16(data + 8);
+    std::size_t pos = 13;
+    if ((data[10] & 0x80) != 0) pos += std::size_t(3) << ((data[10] & 7) + 1);
+    for (;;) {
+        if (pos >= size) return false;
+        const std::uint8_t block = data[pos];
+        if (block == 0x21) {  // an extension: label, then sub-blocks
+            if (size - pos < 2) return false;
+            pos += 2;
+            std::uint64_t ignored = 0;
+            if (!skipSubBlocks(data, size, pos, ignored)) return false;
+            continue;
+        }
+        if (block != 0x2C) return false;  // the trailer before any frame, or no GIF block
+        if (size - pos < 10) return false;
+        const std::uint64_t left = le16(data + pos + 1);
+        const std::uint64_t top = le16(data + pos + 3);
+        const std::uint64_t width = le16(data + pos + 5);
+        const std::uint64_t height = le16(data + pos + 7);
+        const std::uint8_t flags = data[pos + 9];
+        pos += 10;
+        if ((flags & 0x80) != 0) {
+            const std::size_t table = std::size_t(3) << ((flags & 7) + 1);
+            if (table > size - pos) return false;
+            pos += table;
+        }
+        if (pos >= size) return false;
+        const std::uint8_t minimumCodeSize = data[pos++];
+        if (minimumCodeSize < 1 || minimumCodeSize > 8) return false;
+        std::uint64_t lzwBytes = 0;
+        if (!skipSubBlocks(data, size, pos, lzwBytes)) return false;
+
+        if (width == 0 || height == 0) return false;
+        // A frame reaching past the logical screen widens the image to hold it.
+        const std::uint64_t fullWidth = std::max(screenWidth, left + width);
+        const std::uint64_t fullHeight = std::max(screenHeight, top + height);
+        if (!imageSizeAllowed(std::int64_t(fullWidth), std::int64_t(fullHeight), maxPixels)) {
+            return false;
+        }
+        layout.width = std::int32_t(fullWidth);
+        layout.height = std::int32_t(fullHeight);
+        layout.screenWidth = std::int32_t(screenWidth);
+        layout.screenHeight = std::int32_t(screenHeight);
+        layout.frameLeft = std::int32_t(left);
+        layout.frameTop = std::int32_t(top);
+        layout.frameWidth = std::int32_t(width);
+        layout.frameHeight = std::int32_t(height);
+        // The frame must fit its data; a small frame on a vast screen would still cost the
+        // whole screen, which is held to the same bound against the file.
+        return width * height / kGifPixelsPerByte <= lzwBytes &&
+               fullWidth * fullHeight / kGifPixelsPerByte <= size;
+    }
+}
+
+// ---- JPEG -------------------------------------------------------------------------------------
+
+bool isStartOfFrame(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Markers from SOI to EOI, every segment whole; one frame header of a Huffman-coded 8-bit
+// frame (baseline, extended or progressive: the coding processes Windows decodes) before the
+// first scan; each scan's entropy-coded data followed by a marker. Every block of a component
+// costs at least one bit of entropy-coded data (its DC coefficient's Huffman code), so a frame
+// that claims more blocks than the data has bits is refused before anything is allocated.
+bool checkJpeg(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+               ImageLayout& layout) {
+    std::size_t pos = 2;
+    bool frameSeen = false;
+    std::uint64_t scans = 0, entropyBytes = 0, firstComponentBlocks = 0;
+    for (;;) {
+        // Stray bytes before a marker are tolerated, as decoders do; fill bytes (FF) too.
+        while (pos < size && data[pos] != 0xFF) ++pos;
+        while (pos < size && data[pos] == 0xFF) ++pos;
+        if (pos >= size) return false;  // no end-of-image marker
+        const std::uint8_t marker = data[pos++];
+        if (marker == 0xD9) break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no segment
+        if (marker == 0x00 || marker == 0xD8) return false;
+        if (size - pos < 2) return false;
+        const std::size_t length = be16(data + pos);
+        if (length < 2 || length > size - pos) return false;
+        const std::uint8_t* segment = data + pos + 2;
+        const std::size_t segmentLength = length - 2;
+        pos += length;
+
+        if (isStartOfFrame(marker)) {
+            if (frameSeen || (marker != 0xC0 && marker != 0xC1 && marker != 0xC2)) return false;
+            if (segmentLength < 6 || segment[0] != 8) return false;
+            const std::uint64_t height = be16(segment + 1);
+            const std::uint64_t width = be16(segment + 3);
+            const std::size_t components = segment[5];
+            if (components < 1 || components > 4 || segmentLength < 6 + 3 * components) {
+                return false;
+            }
+            // A height of 0 is to be given later by a DNL marker: not supported.
+            if (!imageSizeAllowed(std::int64_t(width), std::int64_t(height), maxPixels)) {
+                return false;
+            }
+            std::uint64_t maxH = 1, maxV = 1;
+            for (std::size_t i = 0; i < components; ++i) {
+                const std::uint32_t h = segment[7 + 3 * i] >> 4, v = segment[7 + 3 * i] & 15u;
+                if (h < 1 || h > 4 || v < 1 || v > 4) return false;
+                maxH = std::max<std::uint64_t>(maxH, h);
+                maxV = std::max<std::uint64_t>(maxV, v);
+            }
+            const std::uint64_t h0 = segment[7] >> 4, v0 = segment[7] & 15u;
+            const std::uint64_t columns = (width * h0 + maxH - 1) / maxH;
+            const std::uint64_t rows = (height * v0 + maxV - 1) / maxV;
+            firstComponentBlocks = ((columns + 7) / 8) * ((rows + 7) / 8);
+            layout.width = std::int32_t(width);
+            layout.height = std::int32_t(height);
+            frameSeen = true;
+        } else if (marker == 0xDA) {
+            if (!frameSeen) return false;
+            // Entropy-coded data up to the next marker: FF 00 is a stuffed FF, FF D0..D7 a
+            // restart marker inside the scan, further FFs fill bytes.
+            for (;;) {
+                if (pos >= size) return false;
+                if (data[pos] != 0xFF) {
+                    ++pos;
+                    ++entropyBytes;
+                    continue;
+                }
+                if (size - pos < 2) return false;
+                const std::uint8_t next = data[pos + 1];
+                if (next == 0x00) {
+                    pos += 2;
+                    ++entropyBytes;
+                } else if (next >= 0xD0 && next <= 0xD7) {
+                    pos += 2;
+                } else if (next == 0xFF) {
+                    ++pos;
+                } else {
+                    break;  // the marker after the scan
+                }
+            }
+            ++scans;
+        }
+    }
+    return frameSeen && scans > 0 && firstComponentBlocks <= entropyBytes * 8;
+}
+
+// ---- BMP --------------------------------------------------------------------------------------
+
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3,
+                        kBiAlphaBitfields = 6;
+
+struct BmpHeader {
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative: rows stored top-down
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = kBiRgb;
+    std::uint32_t colorsUsed = 0;
+    std::size_t headerEnd = 0;  // offset of the first byte after the header (and its masks)
+    std::size_t paletteEntryBytes = 4;
+};
+
+// The header that starts at `info` (size `available` bytes): the OS/2 core header (12 bytes)
+// or a Windows info header of 40, 52, 56, 108 or 124 bytes. `base` is its offset in the file.
+bool readBmpHeader(const std::uint8_t* info, std::size_t available, std::size_t base,
+                   BmpHeader& h) {
+    if (available < 4) return false;
+    const std::uint32_t headerSize = le32(info);
+    if (headerSize == 12) {
+        if (available < 12) return false;
+        h.width = le16(info + 4);
+        h.height = le16(info + 6);
+        h.bitCount = le16(info + 10);
+        h.paletteEntryBytes = 3;
+        h.headerEnd = base + 12;
+        return true;
+    }
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+        headerSize != 124) {
+        return false;
+    }
+    if (available < headerSize) return false;
+    h.width = std::int32_t(le32(info + 4));
+    h.height = std::int32_t(le32(info + 8));
+    h.bitCount = le16(info + 14);
+    h.compression = le32(info + 16);
+    h.colorsUsed = le32(info + 32);
+    h.headerEnd = base + headerSize;
+    if (headerSize == 40 && (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields)) {
+        // The masks follow a 40-byte header (a fourth, for alpha, with alpha bit fields).
+        const std::size_t maskBytes = h.compression == kBiAlphaBitfields ? 16 : 12;
+        if (available - headerSize < maskBytes) return false;
+        h.headerEnd += maskBytes;
+    }
+    return true;
+}
+
+bool bmpLayoutValid(const BmpHeader& h) {
+    const std::uint32_t bits = h.bitCount;
+    const std::uint32_t c = h.compression;
+    const bool topDown = h.height < 0;
+    return (c == kBiRgb &&
+            (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+           ((c == kBiBitfields || c == kBiAlphaBitfields) && (bits == 16 || bits == 32)) ||
+           (c == kBiRle8 && bits == 8 && !topDown) || (c == kBiRle4 && bits == 4 && !topDown);
+}
+
+// The run-length codes from `pos` on: they must reach the end-of-bitmap code, or fill every
+// row, without running past the file.
+bool rlePresent(const std::uint8_t* data, std::size_t size, std::size_t pos, bool four,
+                std::uint64_t height) {
+    std::uint64_t row = 0;
+    while (size - pos >= 2) {
+        const std::uint32_t count = data[pos];
+        const std::uint32_t value = data[pos + 1];
+        pos += 2;
+        if (count > 0) continue;  // an encoded run
+        if (value == 0) {
+            ++row;  // end of line
+        } else if (value == 1) {
+            return true;  // end of bitmap
+        } else if (value == 2) {
+            if (size - pos < 2) return false;
+            row += data[pos + 1];
+            pos += 2;
+        } else {
+            // An absolute run of `value` indices, padded to a 16-bit boundary.
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            const std::size_t padded = (bytes + 1) / 2 * 2;
+            if (size - pos < padded) return false;
+            pos += padded;
+        }
+        if (row >= height) return true;  // nothing more can be drawn
+    }
+    return false;
+}
+
+bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+              ImageLayout& layout) {
+    if (size < 14) return false;
+    const std::size_t pixelOffset = le32(data + 10);
+    BmpHeader h;
+    if (!readBmpHeader(data + 14, size - 14, 14, h)) return false;
+    const std::int64_t height = h.height < 0 ? -h.height : h.height;
+    if (!imageSizeAllowed(h.width, height, maxPixels) || !bmpLayoutValid(h)) return false;
+    layout.width = std::int32_t(h.width);
+    layout.height = std::int32_t(height);
+    if (h.bitCount <= 8) {
+        // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
+        // OS/2 header, which has no count, often store a shorter palette.
+        const std::uint32_t full = 1u << h.bitCount;
+        std::size_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
+        if (pixelOffset >= h.headerEnd) {
+            count = std::min(count, (pixelOffset - h.headerEnd) / h.paletteEntryBytes);
+        }
+        if (h.headerEnd > size || count * h.paletteEntryBytes > size - h.headerEnd) return false;
+    }
+    if (pixelOffset > size) return false;
+    if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+        return rlePresent(data, size, pixelOffset, h.compression == kBiRle4, std::uint64_t(height));
+    }
+    // All rows present; the last one may lack its padding.
+    const std::uint64_t rowBits = std::uint64_t(h.width) * h.bitCount;
+    const std::uint64_t needed =
+        (rowBits + 31) / 32 * 4 * std::uint64_t(height - 1) + (rowBits + 7) / 8;
+    return needed <= size - pixelOffset;
+}
+
+}  // namespace
+
+ImageFormat sniffImageFormat(const std::uint8_t* data, std::size_t size) {
+    if (startsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) return ImageFormat::Png;
+    if (startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6)) {
+        return ImageFormat::Gif;
+    }
+    if (startsWith(data, size, "\xff\xd8\xff", 3)) return ImageFormat::Jpeg;
+    if (startsWith(data, size, "BM", 2)) return ImageFormat::Bmp;
+    return ImageFormat::Unknown;
+}
+
+bool imageSizeAllowed(std::int64_t width, std::int64_t height, std::uint64_t maxPixels) {
+    if (width < 1 || height < 1 || width > kCodecMaxDimension || height > kCodecMaxDimension) {
+        return false;
+    }
+    return std::uint64_t(width) * std::uint64_t(height) <= maxPixels;
+}
+
+bool checkImageFile(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+                    ImageLayout& layout) {
+    layout = ImageLayout{};
+    layout.format = data != nullptr ? sniffImageFormat(data, size) : ImageFormat::Unknown;
+    switch (layout.format) {
+        case ImageFormat::Png:
+            return checkPng(data, size, maxPixels, layout);
+        case ImageFormat::Gif:
+            return checkGif(data, size, maxPixels, layout);
+        case ImageFormat::Jpeg:
+            return checkJpeg(data, size, maxPixels, layout);
+        case ImageFormat::Bmp:
+            return checkBmp(data, size, maxPixels, layout);
+        case ImageFormat::Unknown:
+            break;
+    }
+    return false;
+}
+
+bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {
+    BmpHeader h;
+    if (data == nullptr || !readBmpHeader(data, size, 0, h)) return false;
+    const std::int64_t height = h.height < 0 ? -h.height : h.height;
+    return imageSizeAllowed(h.width, height, maxPixels) && bmpLayoutValid(h);
+}
+
+}  // namespace vellica::win32

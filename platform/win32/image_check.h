@@ -1,0 +1,48 @@
+// A structural check of an image file before the system decoder sees it.
+//
+// GDI+ decodes whatever it is handed and is lenient where the codec interface is strict: it
+// fills in a file that ends early, does not look at PNG checksums, and allocates the whole
+// declared size before it finds out that the data cannot fill it. This check walks the file's
+// container (chunks, blocks, markers, headers) without decoding pixels, and refuses what the
+// interface says is refused: an unknown format, a file cut short, a damaged container, a size
+// out of bounds, or a size the data could not possibly fill. What it lets through still goes
+// to GDI+, whose status decides the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vellica::win32 {
+
+enum class ImageFormat { Unknown, Png, Gif, Jpeg, Bmp };
+
+// The format is told by the first bytes only: PNG, GIF87a/GIF89a, JPEG (FF D8 FF) or BM.
+ImageFormat sniffImageFormat(const std::uint8_t* data, std::size_t size);
+
+// True when a width x height image is allowed: both sides in 1..kCodecMaxDimension and at most
+// maxPixels pixels. Takes 64-bit sides so that unchecked header values can be passed.
+bool imageSizeAllowed(std::int64_t width, std::int64_t height, std::uint64_t maxPixels);
+
+// What the file declares, as far as the decoded result depends on it.
+struct ImageLayout {
+    ImageFormat format = ImageFormat::Unknown;
+    // The size of the decoded image. For a GIF, the logical screen, widened to hold a first
+    // frame that reaches past it.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // GIF only: the logical screen and the first frame's rectangle on it.
+    std::int32_t screenWidth = 0, screenHeight = 0;
+    std::int32_t frameLeft = 0, frameTop = 0, frameWidth = 0, frameHeight = 0;
+};
+
+// Walks the whole file. False when it is not one of the four formats or not sound as described
+// above; `layout` is then meaningless but for its format (Unknown when the signature is none of
+// the four).
+bool checkImageFile(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+                    ImageLayout& layout);
+
+// The size a Windows bitmap resource (a DIB: BITMAPINFOHEADER or BITMAPCOREHEADER, colours,
+// pixels; no file header) declares, checked like a BMP file's. False when it is unsound.
+bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels);
+
+}  // namespace vellica::win32
