@@ -69,3 +69,54 @@ BENCHMARK(fillRectCase)
 BENCHMARK(runCase)
     ->ArgNames({"set", "mode", "count"})
     ->ArgsProduct({{0, 1, 2}, {1, 2, 3, 4, 5}, {16, 27, 28, 64, 800}});
+
+#include "raster/disc.h"
+
+namespace {
+
+// drawDisc inside the canvas (the unclipped routines) and across its left edge (clipped).
+void discCase(benchmark::State& state) {
+    ensureCanvas();
+    auto mode = static_cast<BlendMode>(state.range(0));
+    float radius = static_cast<float>(state.range(1)) / 10.0f;
+    auto x = static_cast<std::int32_t>(state.range(2));
+    for (auto _ : state) {
+        drawDisc(x, 300, radius, 0x80FF8040u, mode);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(modeNames[mode]) + " " + kernels().isa);
+}
+
+// Row blitters per set and mode over a 64 x 64 sprite, the benchmark's size.
+void blitCase(benchmark::State& state) {
+    KernelSetList sets = availableKernelSets();
+    auto which = static_cast<int>(state.range(0));
+    if (which >= sets.count) {
+        state.SkipWithError("processor lacks this kernel set");
+        return;
+    }
+    const KernelSet& k = *sets.sets[which];
+    const BlitFn blits[] = {k.BlitCopyRows,    k.BlitAlphaRows,         k.BlitAddRows,
+                            k.BlitSubtractRows, k.BlitMultiplyRows,     k.BlitAverageRows,
+                            k.BlitThreeQuartersRows, k.BlitOneQuarterRows, k.BlitLightenRows};
+    auto mode = static_cast<int>(state.range(1));
+    std::vector<std::uint32_t> source(64 * 64), dest(128 * 64, 0xFF808080u);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = 0x01020304u * std::uint32_t(i);
+    for (auto _ : state) {
+        blits[mode - 1](dest.data() + 3, source.data(), 64, 64, 64, 128 * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+    state.SetLabel(std::string(modeNames[mode]) + " " + k.isa);
+}
+
+}  // namespace
+
+BENCHMARK(discCase)
+    ->ArgNames({"mode", "r10", "x"})
+    ->ArgsProduct({{1, 2, 3}, {5, 15, 30, 100, 500}, {400}})
+    ->ArgsProduct({{1}, {100, 500}, {-20}});
+
+BENCHMARK(blitCase)
+    ->ArgNames({"set", "mode"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
