@@ -7,6 +7,11 @@ namespace vellica {
 
 using Routine = void (*)();
 
+// The host's default routines (host/host.h), named here for the configuration's initial values.
+void defaultRedraw();
+[[noreturn]] void configIdle();
+void paintPreview();
+
 // Every field has the initial value a program sees in its set-up; a program changes fields by
 // assignment. Read by the window thread; a program changes it only before the window exists.
 struct HostConfig {
@@ -17,7 +22,7 @@ struct HostConfig {
     std::int32_t windowWidth = 240;  // window, WM_PAINT area and frame buffer size
     std::int32_t windowHeight = 180;
     const char16_t* caption = u"Vellica";  // window class name and title
-    Routine redrawRoutine = nullptr;  // run by the redraw timer (the host installs its default)
+    Routine redrawRoutine = defaultRedraw;  // run by the redraw timer
     std::int32_t parseCommandLine = 1;
     const char16_t* helpText =
         u"\nExit - key Esc\n\nOther controls look at the left-down corner after Run.\n\n\n"
@@ -25,11 +30,11 @@ struct HostConfig {
         u"после Запуска.\n ";
     const char16_t* helpTitle = u"    Tessaloria";
     const char16_t* previewText = u"T e s s a l o r i a";
-    Routine configMainFunction = nullptr;  // the host installs configIdle
+    Routine configMainFunction = configIdle;  // the main function of Config mode
     std::int32_t configWindowWidth = 240;
     std::int32_t configWindowHeight = 240;
     std::uint32_t windowStyle = 0x80000000u;  // WS_POPUP
-    Routine previewPaintRoutine = nullptr;    // the host installs paintPreview
+    Routine previewPaintRoutine = paintPreview;  // paints the Preview window
     std::int32_t cursorHideDelay = 2000;      // milliseconds; 0 switches the auto-hide off
 };
 

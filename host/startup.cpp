@@ -125,10 +125,6 @@ void configIdle() {
 
 std::int32_t hostMain(std::int32_t showCommand) {
     (void)showCommand;  // the backend shows the window its own way
-    if (hostConfig.redrawRoutine == nullptr) hostConfig.redrawRoutine = defaultRedraw;
-    if (hostConfig.configMainFunction == nullptr) hostConfig.configMainFunction = configIdle;
-    if (hostConfig.previewPaintRoutine == nullptr) hostConfig.previewPaintRoutine = paintPreview;
-
     readProgramName();
     if (captionFromFileName != 0) hostConfig.caption = hostState.programName;
     if (hostConfig.parseCommandLine != 0 && readRunMode() == 1) return 0;

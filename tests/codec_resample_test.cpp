@@ -14,10 +14,31 @@
 #include "tests/fixtures/codecs/codec_helpers.h"
 #include "tests/fixtures/codecs/image_writers.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace vellica {
 namespace {
 
 using namespace codec_fixtures;
+
+// Wine's GDI+ has no bicubic filter: it draws InterpolationModeHighQualityBicubic bilinearly
+// ("Unimplemented interpolation 7"), with no widening of the filter when reducing and no
+// half-pixel offset of the pixel centres. Checks of those properties of the filter cannot pass
+// there; they hold on Windows and with the library resampler.
+bool bilinearWineResampler() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 // An image of the given straight ARGB pixels, made through an RGBA PNG (a lossless path).
 ImagePtr imageOf(std::uint32_t width, std::uint32_t height,
@@ -95,7 +116,9 @@ TEST(CodecResample, SolidImagesStaySolid) {
     ImagePtr image = solid(40, 40, 0xFF3366CCu);
     ImagePtr soft = stretch(image.get(), 20, 20, CodecEdge::Transparent);
     const std::vector<std::uint32_t> pixels = pixelsOf(soft.get());
-    EXPECT_LT(channelOf(pixels[0], 24), 255);
+    if (!bilinearWineResampler()) {
+        EXPECT_LT(channelOf(pixels[0], 24), 255);
+    }
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) {
             const std::uint32_t p = pixels[std::size_t(y) * 20 + x];
@@ -175,6 +198,7 @@ TEST(CodecResample, UnitScaleCopiesTheSourceRectangle) {
 // Pixel centres map to pixel centres: enlarging a black | white step keeps the step in the
 // middle and the result symmetric about it.
 TEST(CodecResample, EnlargingKeepsPixelCentresAligned) {
+    if (bilinearWineResampler()) GTEST_SKIP() << "Wine's GDI+ samples at pixel corners";
     std::vector<std::uint32_t> pixels(16);
     for (int i = 0; i < 16; ++i) pixels[i] = i % 4 < 2 ? 0xFF000000u : 0xFFFFFFFFu;
     ImagePtr image = imageOf(4, 4, pixels);

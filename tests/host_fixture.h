@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -17,10 +16,11 @@ namespace vellica::testing {
 
 // A backend that must outlive its test: a worker stopped by a test stays parked inside its
 // backend for the rest of the process. Kept reachable here, so it is not a leak.
+// Never destroyed: a parked worker waits inside its backend until the process ends.
 template <class Backend>
 Backend* keepForever(Backend* backend) {
-    static std::vector<std::unique_ptr<Platform>> kept;
-    kept.emplace_back(backend);
+    static auto* kept = new std::vector<Platform*>;
+    kept->push_back(backend);
     return backend;
 }
 

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev googletest           # tests; the sources also build for the Windows targets
     libbenchmark-dev                  # micro-benchmarks in bench/
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64  # Windows builds
-    libpng-dev libgif-dev libjpeg62-turbo-dev  # image decoding off Windows
+    libpng-dev libgif-dev libjpeg62-turbo-dev libpixman-1-dev  # image decoding off Windows
     libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
 )

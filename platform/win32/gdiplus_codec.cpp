@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,37 +45,43 @@ using Gdiplus::GpStatus;
 
 // ---- Start-up -----------------------------------------------------------------------------------
 
-// One GDI+ session for the process, counted: codecStartup and every call made outside a
-// startup open a use; the last use to close shuts GDI+ down. The mutex makes the count safe
-// from any thread (GdiplusStartup itself may be called from any thread but DllMain).
+// One GDI+ session for the process, counted in two parts: the open codecStartup calls, and
+// the calls in progress (each opens the session for its own length, so that it works outside
+// a startup too). GDI+ is shut down when both reach 0; a codecShutdown without its startup
+// therefore cannot end the session under another thread's call. The mutex makes the counts
+// safe from any thread (GdiplusStartup itself may be called from any thread but DllMain).
 std::mutex sessionLock;
-std::int32_t sessionUses = 0;
+std::int32_t startupUses = 0;
+std::int32_t callUses = 0;
 ULONG_PTR sessionToken = 0;
 
-bool openSession() {
+// Opens a use of the session: a startup, or a call. False when GDI+ cannot start.
+bool openSession(std::int32_t& uses) {
     std::lock_guard<std::mutex> hold(sessionLock);
-    if (sessionUses == 0) {
+    if (startupUses == 0 && callUses == 0) {
         // Version 1, no debug callback, GDI+'s own background thread, external codecs allowed.
         Gdiplus::GdiplusStartupInput input;
         ULONG_PTR token = 0;
         if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
         sessionToken = token;
     }
-    ++sessionUses;
+    ++uses;
     return true;
 }
 
-void closeSession() {
+void closeSession(std::int32_t& uses) {
     std::lock_guard<std::mutex> hold(sessionLock);
-    if (sessionUses > 0 && --sessionUses == 0) Gdiplus::GdiplusShutdown(sessionToken);
+    if (uses == 0) return;
+    --uses;
+    if (startupUses == 0 && callUses == 0) Gdiplus::GdiplusShutdown(sessionToken);
 }
 
 // A use of the session for the length of one call.
 class Session {
   public:
-    Session() : open_(openSession()) {}
+    Session() : open_(openSession(callUses)) {}
     ~Session() {
-        if (open_) closeSession();
+        if (open_) closeSession(callUses);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -136,8 +143,9 @@ struct StreamOwner {
 std::unique_ptr<CodecImage> newImage(std::int32_t width, std::int32_t height) {
     auto image = std::unique_ptr<CodecImage>(new (std::nothrow) CodecImage);
     if (!image) return nullptr;
-    const std::size_t count = std::size_t(width) * std::size_t(height);
-    image->pixels.reset(new (std::nothrow) std::uint32_t[count]);
+    const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height);
+    if (count > SIZE_MAX / sizeof(std::uint32_t)) return nullptr;  // beyond a 32-bit process
+    image->pixels.reset(new (std::nothrow) std::uint32_t[std::size_t(count)]);
     if (!image->pixels) return nullptr;
     image->width = width;
     image->height = height;
@@ -284,7 +292,10 @@ CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint6
     const Conversion conversion = layout.format == win32::ImageFormat::Bmp   ? Conversion::Opaque
                                   : layout.format == win32::ImageFormat::Gif ? Conversion::Palette
                                                                              : Conversion::Argb;
-    return toDeclaredSize(copyPixels(bitmap.bitmap, maxPixels, conversion), layout).release();
+    std::unique_ptr<CodecImage> image =
+        toDeclaredSize(copyPixels(bitmap.bitmap, maxPixels, conversion), layout);
+    if (image) win32::paintRunLengthGaps(data, size, layout, image->pixels.get());
+    return image.release();
 }
 
 // Files above this size are refused before reading; no image this framework loads is near it.
@@ -405,11 +416,11 @@ constexpr std::int64_t kExactCoordinate = std::int64_t{1} << 22;
 }  // namespace
 
 bool codecStartup() {
-    return openSession();
+    return openSession(startupUses);
 }
 
 void codecShutdown() {
-    closeSession();
+    closeSession(startupUses);
 }
 
 CodecImage* codecOpenMemory(const void* bytes, std::size_t size, std::uint64_t maxPixels) {

@@ -343,30 +343,55 @@ bool bmpLayoutValid(const BmpHeader& h) {
            (c == kBiRle8 && bits == 8 && !topDown) || (c == kBiRle4 && bits == 4 && !topDown);
 }
 
-// The run-length codes from `pos` on: they must reach the end-of-bitmap code, or fill every
-// row, without running past the file.
-bool rlePresent(const std::uint8_t* data, std::size_t size, std::size_t pos, bool four,
-                std::uint64_t height) {
-    std::uint64_t row = 0;
+// Walks the run-length codes from `pos` on: they must reach the end-of-bitmap code, or fill
+// every row, without running past the file. With `pixels` (width x height, top-down), every
+// pixel the codes skip is set to `fill`; rows are counted from the bottom.
+bool walkRunLength(const std::uint8_t* data, std::size_t size, std::size_t pos, bool four,
+                   std::uint64_t width, std::uint64_t height, std::uint32_t* pixels,
+                   std::uint32_t fill) {
+    // Skipped: pixels [from, to) of row `row` (both clipped to the image).
+    auto skip = [&](std::uint64_t row, std::uint64_t from, std::uint64_t to) {
+        if (pixels == nullptr || row >= height) return;
+        std::uint32_t* line = pixels + (height - 1 - row) * width;
+        for (to = std::min(to, width); from < to; ++from) line[from] = fill;
+    };
+    std::uint64_t x = 0, row = 0;
     while (size - pos >= 2) {
         const std::uint32_t count = data[pos];
         const std::uint32_t value = data[pos + 1];
         pos += 2;
-        if (count > 0) continue;  // an encoded run
-        if (value == 0) {
-            ++row;  // end of line
+        if (count > 0) {
+            x += count;  // an encoded run
+        } else if (value == 0) {
+            skip(row, x, width);  // end of line
+            ++row;
+            x = 0;
         } else if (value == 1) {
-            return true;  // end of bitmap
+            // End of bitmap: the rest of this row and every row above stay unpainted.
+            skip(row, x, width);
+            for (std::uint64_t r = row + 1; r < height; ++r) skip(r, 0, width);
+            return true;
         } else if (value == 2) {
+            // A delta: right by dx and up by dy.
             if (size - pos < 2) return false;
-            row += data[pos + 1];
+            const std::uint64_t dx = data[pos], dy = data[pos + 1];
             pos += 2;
+            if (dy == 0) {
+                skip(row, x, x + dx);
+            } else {
+                skip(row, x, width);
+                for (std::uint64_t r = row + 1; r < row + dy && r < height; ++r) skip(r, 0, width);
+                skip(row + dy, 0, x + dx);
+            }
+            x += dx;
+            row += dy;
         } else {
             // An absolute run of `value` indices, padded to a 16-bit boundary.
             const std::size_t bytes = four ? (value + 1) / 2 : value;
             const std::size_t padded = (bytes + 1) / 2 * 2;
             if (size - pos < padded) return false;
             pos += padded;
+            x += value;
         }
         if (row >= height) return true;  // nothing more can be drawn
     }
@@ -383,6 +408,7 @@ bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
     if (!imageSizeAllowed(h.width, height, maxPixels) || !bmpLayoutValid(h)) return false;
     layout.width = std::int32_t(h.width);
     layout.height = std::int32_t(height);
+    layout.pixelOffset = pixelOffset;
     if (h.bitCount <= 8) {
         // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
         // OS/2 header, which has no count, often store a shorter palette.
@@ -392,10 +418,17 @@ bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
             count = std::min(count, (pixelOffset - h.headerEnd) / h.paletteEntryBytes);
         }
         if (h.headerEnd > size || count * h.paletteEntryBytes > size - h.headerEnd) return false;
+        if (count > 0) {
+            const std::uint8_t* first = data + h.headerEnd;  // blue, green, red
+            layout.firstColor = 0xFF000000u | std::uint32_t(first[2]) << 16 |
+                                std::uint32_t(first[1]) << 8 | first[0];
+        }
     }
     if (pixelOffset > size) return false;
     if (h.compression == kBiRle8 || h.compression == kBiRle4) {
-        return rlePresent(data, size, pixelOffset, h.compression == kBiRle4, std::uint64_t(height));
+        layout.runLengthBits = h.compression == kBiRle4 ? 4 : 8;
+        return walkRunLength(data, size, pixelOffset, h.compression == kBiRle4,
+                             std::uint64_t(h.width), std::uint64_t(height), nullptr, 0);
     }
     // All rows present; the last one may lack its padding.
     const std::uint64_t rowBits = std::uint64_t(h.width) * h.bitCount;
@@ -440,6 +473,14 @@ bool checkImageFile(const std::uint8_t* data, std::size_t size, std::uint64_t ma
             break;
     }
     return false;
+}
+
+void paintRunLengthGaps(const std::uint8_t* data, std::size_t size, const ImageLayout& layout,
+                        std::uint32_t* pixels) {
+    if (layout.runLengthBits == 0 || layout.pixelOffset > size) return;
+    walkRunLength(data, size, layout.pixelOffset, layout.runLengthBits == 4,
+                  std::uint64_t(layout.width), std::uint64_t(layout.height), pixels,
+                  layout.firstColor);
 }
 
 bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {

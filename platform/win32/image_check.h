@@ -33,6 +33,11 @@ struct ImageLayout {
     // GIF only: the logical screen and the first frame's rectangle on it.
     std::int32_t screenWidth = 0, screenHeight = 0;
     std::int32_t frameLeft = 0, frameTop = 0, frameWidth = 0, frameHeight = 0;
+    // BMP only: 4 or 8 for run-length data (RLE4, RLE8), else 0; where the data starts; and
+    // palette colour 0 (opaque), which the pixels the runs skip show.
+    std::int32_t runLengthBits = 0;
+    std::size_t pixelOffset = 0;
+    std::uint32_t firstColor = 0xFF000000u;
 };
 
 // Walks the whole file. False when it is not one of the four formats or not sound as described
@@ -40,6 +45,13 @@ struct ImageLayout {
 // the four).
 bool checkImageFile(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
                     ImageLayout& layout);
+
+// Paints the pixels that the run-length data of a checked RLE4 or RLE8 file (layout from
+// checkImageFile of the same bytes) does not draw, skipped by a delta, an early end of line or
+// the end of the bitmap, in the palette's colour 0. Decoders differ there (Wine's leaves them
+// as it found its memory); this makes them defined. `pixels`: width x height, top-down.
+void paintRunLengthGaps(const std::uint8_t* data, std::size_t size, const ImageLayout& layout,
+                        std::uint32_t* pixels);
 
 // The size a Windows bitmap resource (a DIB: BITMAPINFOHEADER or BITMAPCOREHEADER, colours,
 // pixels; no file header) declares, checked like a BMP file's. False when it is unsound.

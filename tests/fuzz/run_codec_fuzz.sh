@@ -8,7 +8,7 @@ if [ $# -ne 2 ]; then
     echo "usage: $0 BUILD_DIR SECONDS" >&2
     exit 2
 fi
-build=$1
+build=$(mkdir -p "$1" && cd "$1" && pwd)
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
