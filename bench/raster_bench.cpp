@@ -12,8 +12,8 @@ using namespace vellica;
 
 namespace {
 
-const char* const modeNames[] = {"", "copy", "alpha", "add", "subtract", "multiply",
-                                 "average", "threeQuarters", "oneQuarter", "lighten"};
+const char* const modeNames[] = {"",         "copy",    "alpha",         "add",        "subtract",
+                                 "multiply", "average", "threeQuarters", "oneQuarter", "lighten"};
 
 // An 800 x 600 canvas over the default in-memory backend, made once.
 void ensureCanvas() {
@@ -96,8 +96,8 @@ void blitCase(benchmark::State& state) {
         return;
     }
     const KernelSet& k = *sets.sets[which];
-    const BlitFn blits[] = {k.BlitCopyRows,    k.BlitAlphaRows,         k.BlitAddRows,
-                            k.BlitSubtractRows, k.BlitMultiplyRows,     k.BlitAverageRows,
+    const BlitFn blits[] = {k.BlitCopyRows,          k.BlitAlphaRows,      k.BlitAddRows,
+                            k.BlitSubtractRows,      k.BlitMultiplyRows,   k.BlitAverageRows,
                             k.BlitThreeQuartersRows, k.BlitOneQuarterRows, k.BlitLightenRows};
     auto mode = static_cast<int>(state.range(1));
     std::vector<std::uint32_t> source(64 * 64), dest(128 * 64, 0xFF808080u);

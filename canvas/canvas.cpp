@@ -64,7 +64,8 @@ void storeClip(const Rect& r, std::int32_t topDown) {
     for (std::int32_t i = 0; i < c.clipHeight; ++i) {
         std::int32_t y = c.clipTop + i;
         std::int32_t memoryRow = flip ? c.bufferHeight - 1 - y : y;
-        c.rows[i] = c.pixels + std::size_t(memoryRow) * std::size_t(stride) + std::size_t(c.clipLeft);
+        c.rows[i] =
+            c.pixels + std::size_t(memoryRow) * std::size_t(stride) + std::size_t(c.clipLeft);
     }
     std::fill(c.rows + c.clipHeight, c.rows + canvasMaxRows, nullptr);
     c.clipStart = c.clipHeight == 0 ? nullptr : flip ? c.rows[c.clipHeight - 1] : c.rows[0];
@@ -167,7 +168,9 @@ std::int32_t canvasBegin() {
     return 1;
 }
 
-void canvasEnd() { releaseFrameBuffer(); }
+void canvasEnd() {
+    releaseFrameBuffer();
+}
 
 void canvasClear() {
     if (canvas.pixels == nullptr) return;

@@ -14,27 +14,27 @@ constexpr std::int32_t canvasMaxRows = 32768;      // entries of the row table
 // it from canvasBegin to canvasEnd. The window thread reads the frame buffer when it repaints,
 // without a lock: a repaint may show a half-drawn frame until the next present.
 struct Canvas {
-    void* windowDc = nullptr;        // the main window's drawing context (the host's)
-    void* memoryDc = nullptr;        // the backend's frame-buffer handle; null when none exists
-    void* bitmap = nullptr;          // backend detail of the buffer (the DIB section on Win32)
-    void* previousBitmap = nullptr;  // backend detail (the object the DIB section replaced)
+    void* windowDc = nullptr;         // the main window's drawing context (the host's)
+    void* memoryDc = nullptr;         // the backend's frame-buffer handle; null when none exists
+    void* bitmap = nullptr;           // backend detail of the buffer (the DIB section on Win32)
+    void* previousBitmap = nullptr;   // backend detail (the object the DIB section replaced)
     std::uint32_t* pixels = nullptr;  // the buffer's memory; non-null while active
-    std::int32_t width = 0;   // canvas width, a multiple of 8
-    std::int32_t height = 0;  // canvas height, at most 32768
-    std::int32_t topDown = 1;  // 1: canvas row 0 is the window's top row
+    std::int32_t width = 0;           // canvas width, a multiple of 8
+    std::int32_t height = 0;          // canvas height, at most 32768
+    std::int32_t topDown = 1;         // 1: canvas row 0 is the window's top row
     std::int32_t clipLeft = -1, clipTop = -1, clipRight = -1, clipBottom = -1;  // inclusive
     std::int32_t clipWidth = 0, clipHeight = 0;
     std::int32_t clipMaxX = -1, clipMaxY = -1;  // largest viewport coordinates (-1: empty)
-    std::int32_t clipArea = 0;                // clipWidth x clipHeight
-    std::int32_t clipFullWidth = 0;           // 1: the clip region is one contiguous block
-    std::int32_t rowStep = 0;                 // bytes from viewport row i to row i + 1
-    std::uint32_t* rows[canvasMaxRows] = {};  // rows[i]: viewport pixel (0, i)
-    std::uint32_t* clipStart = nullptr;       // lowest address inside the clip region
-    std::int32_t presentable = 0;  // 1: the canvas size equals the window size
+    std::int32_t clipArea = 0;                  // clipWidth x clipHeight
+    std::int32_t clipFullWidth = 0;             // 1: the clip region is one contiguous block
+    std::int32_t rowStep = 0;                   // bytes from viewport row i to row i + 1
+    std::uint32_t* rows[canvasMaxRows] = {};    // rows[i]: viewport pixel (0, i)
+    std::uint32_t* clipStart = nullptr;         // lowest address inside the clip region
+    std::int32_t presentable = 0;               // 1: the canvas size equals the window size
     Color clearColor = 0xFF000000u;
-    void (*clearHook)() = nullptr;       // replaces canvasClear in canvasBegin
-    int (*frameBeginHook)() = nullptr;   // 0 makes frameBegin return without clearing
-    void (*frameClearHook)() = nullptr;  // replaces the clear of frameBegin
+    void (*clearHook)() = nullptr;        // replaces canvasClear in canvasBegin
+    int (*frameBeginHook)() = nullptr;    // 0 makes frameBegin return without clearing
+    void (*frameClearHook)() = nullptr;   // replaces the clear of frameBegin
     void (*clipChangedHook)() = nullptr;  // after canvasSetClip, while clipHookArmed
     std::int32_t clipHookArmed = 1;
     std::int32_t presentWholeRequested = 0;  // 1: the next framePresent copies the whole canvas

@@ -8,10 +8,10 @@
 
 namespace vellica {
 
-#define VELLICA_BLOCK_FILLER(name)                                                      \
+#define VELLICA_BLOCK_FILLER(name)                                                         \
     void name(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height, \
-              std::int32_t rowStep) {                                                   \
-        kernels().name(first, colour, width, height, rowStep);                          \
+              std::int32_t rowStep) {                                                      \
+        kernels().name(first, colour, width, height, rowStep);                             \
     }
 VELLICA_BLOCK_FILLER(fillBlock)
 VELLICA_BLOCK_FILLER(alphaBlock)
@@ -24,9 +24,9 @@ VELLICA_BLOCK_FILLER(oneQuarterBlock)
 VELLICA_BLOCK_FILLER(lightenBlock)
 #undef VELLICA_BLOCK_FILLER
 
-#define VELLICA_COLUMN_FILLER(name)                                                       \
+#define VELLICA_COLUMN_FILLER(name)                                                        \
     void name(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step) { \
-        kernels().name(first, colour, count, step);                                       \
+        kernels().name(first, colour, count, step);                                        \
     }
 VELLICA_COLUMN_FILLER(alphaColumn)
 VELLICA_COLUMN_FILLER(addColumn)
@@ -53,30 +53,66 @@ void fillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int3
     if (width == 1) {
         ColumnFn column;
         switch (mode) {
-            case BlendAlpha: column = k.alphaColumn; break;
-            case BlendAdd: column = k.addColumn; break;
-            case BlendSubtract: column = k.subtractColumn; break;
-            case BlendMultiply: column = k.multiplyColumn; break;
-            case BlendAverage: column = k.averageColumn; break;
-            case BlendThreeQuarters: column = k.threeQuartersColumn; break;
-            case BlendOneQuarter: column = k.oneQuarterColumn; break;
-            case BlendLighten: column = k.lightenColumn; break;
-            default: column = k.copyColumn; break;
+            case BlendAlpha:
+                column = k.alphaColumn;
+                break;
+            case BlendAdd:
+                column = k.addColumn;
+                break;
+            case BlendSubtract:
+                column = k.subtractColumn;
+                break;
+            case BlendMultiply:
+                column = k.multiplyColumn;
+                break;
+            case BlendAverage:
+                column = k.averageColumn;
+                break;
+            case BlendThreeQuarters:
+                column = k.threeQuartersColumn;
+                break;
+            case BlendOneQuarter:
+                column = k.oneQuarterColumn;
+                break;
+            case BlendLighten:
+                column = k.lightenColumn;
+                break;
+            default:
+                column = k.copyColumn;
+                break;
         }
         column(first, colour, height, canvas.rowStep);
         return;
     }
     BlockFn block;
     switch (mode) {
-        case BlendAlpha: block = k.alphaBlock; break;
-        case BlendAdd: block = k.addBlock; break;
-        case BlendSubtract: block = k.subtractBlock; break;
-        case BlendMultiply: block = k.multiplyBlock; break;
-        case BlendAverage: block = k.averageBlock; break;
-        case BlendThreeQuarters: block = k.threeQuartersBlock; break;
-        case BlendOneQuarter: block = k.oneQuarterBlock; break;
-        case BlendLighten: block = k.lightenBlock; break;
-        default: block = k.fillBlock; break;
+        case BlendAlpha:
+            block = k.alphaBlock;
+            break;
+        case BlendAdd:
+            block = k.addBlock;
+            break;
+        case BlendSubtract:
+            block = k.subtractBlock;
+            break;
+        case BlendMultiply:
+            block = k.multiplyBlock;
+            break;
+        case BlendAverage:
+            block = k.averageBlock;
+            break;
+        case BlendThreeQuarters:
+            block = k.threeQuartersBlock;
+            break;
+        case BlendOneQuarter:
+            block = k.oneQuarterBlock;
+            break;
+        case BlendLighten:
+            block = k.lightenBlock;
+            break;
+        default:
+            block = k.fillBlock;
+            break;
     }
     block(first, colour, width, height, canvas.rowStep);
 }

@@ -27,8 +27,8 @@ void multiplyBlock(std::uint32_t* first, Color colour, std::int32_t width, std::
                    std::int32_t rowStep);
 void averageBlock(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
                   std::int32_t rowStep);
-void threeQuartersBlock(std::uint32_t* first, Color colour, std::int32_t width,
-                        std::int32_t height, std::int32_t rowStep);
+void threeQuartersBlock(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
+                        std::int32_t rowStep);
 void oneQuarterBlock(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
                      std::int32_t rowStep);
 void lightenBlock(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
@@ -40,8 +40,7 @@ void addColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int3
 void subtractColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step);
 void multiplyColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step);
 void averageColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step);
-void threeQuartersColumn(std::uint32_t* first, Color colour, std::int32_t count,
-                         std::int32_t step);
+void threeQuartersColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step);
 void oneQuarterColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step);
 void lightenColumn(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step);
 

@@ -14,9 +14,9 @@ namespace vellica {
 
 // The host's run-time state. Window thread unless a field says otherwise.
 struct HostState {
-    void* mainWindow = nullptr;    // the program's window
-    void* parentWindow = nullptr;  // Preview: the window given on the command line
-    Rect parentRect{0, 0, 0, 0};   // Preview: the parent's client rectangle, then paint scratch
+    void* mainWindow = nullptr;      // the program's window
+    void* parentWindow = nullptr;    // Preview: the window given on the command line
+    Rect parentRect{0, 0, 0, 0};     // Preview: the parent's client rectangle, then paint scratch
     char16_t programName[256] = {};  // the executable's name without folder and extension
     std::int32_t previewMode = 0;
     std::int32_t configMode = 0;
@@ -26,8 +26,8 @@ struct HostState {
     // sends its own Close, and the window thread reads them (acquire) when it handles a Close.
     std::atomic<std::int32_t> mainFinished{0};
     std::atomic<std::int32_t> closeAllowed{0};
-    std::int32_t redrawBusy = 0;    // 1 while redrawRoutine runs
-    std::int32_t cursorShown = 0;   // 1 while the auto-hide shows the cursor
+    std::int32_t redrawBusy = 0;   // 1 while redrawRoutine runs
+    std::int32_t cursorShown = 0;  // 1 while the auto-hide shows the cursor
     std::int32_t cursorTimerSlot = -1;
     void* nextClipboardViewer = nullptr;
     void* paintDc = nullptr;  // the drawing context of the paint in progress
@@ -36,7 +36,7 @@ struct HostState {
 extern HostState hostState;
 
 // Host slots, set by a program's set-up before the window exists.
-extern Routine MainFunction;          // run on the worker thread; null: no worker
+extern Routine MainFunction;         // run on the worker thread; null: no worker
 extern std::int32_t workerPriority;  // 0 normal, 1 highest, 2 time-critical
 extern std::int32_t captionFromFileName;
 extern std::int32_t clipboardViewer;
@@ -45,8 +45,7 @@ extern Routine onBeforeWindow;
 extern Routine onBeforeLoop;
 // Window hooks, called on the window thread after the framework's own handling.
 extern Routine onCreate, onDestroy, onKeyDown, onKeyUp, onMouseMove, onMouseWheel, onLeftDown,
-    onLeftUp, onRightDown, onRightUp, onMiddleDown, onMiddleUp, onCopy, onPaste,
-    onClipboardChange;
+    onLeftUp, onRightDown, onRightUp, onMiddleDown, onMiddleUp, onCopy, onPaste, onClipboardChange;
 
 // The start-up of a program, in this order: the transform pool, the canvas timer slot, the clip
 // rectangle, the global empty sprite, the input reset, the cursor timer slot, the stopwatch

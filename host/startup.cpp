@@ -29,7 +29,9 @@ namespace {
 constexpr std::uint32_t previewStyle = 0x58000000u;  // WS_CHILD | WS_VISIBLE | WS_DISABLED
 constexpr std::uint32_t configStyle = 0x00C80000u;   // WS_CAPTION | WS_SYSMENU
 
-char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t lower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 bool sameSwitch(const std::u16string& argument, const char16_t* name) {
     std::size_t i = 0;
@@ -57,17 +59,17 @@ std::int32_t readSignedDecimal(const std::u16string& text) {
 }  // namespace
 
 void hostStartup(Routine programSetup) {
-    transformPoolStartup();                         // 1
-    canvasTimer = reserveTimerSlot();               // 2
-    canvas.clipLeft = canvas.clipTop = -1;          // 3
+    transformPoolStartup();                 // 1
+    canvasTimer = reserveTimerSlot();       // 2
+    canvas.clipLeft = canvas.clipTop = -1;  // 3
     canvas.clipRight = canvas.clipBottom = -1;
     globalSprite = new BaseSPR(nullptr, nullptr, -1, -1);  // 4
-    inputInitialise();                              // 5
+    inputInitialise();                                     // 5
 
     hostState.cursorTimerSlot = reserveTimerSlot();  // 6
-    stopwatchRate = 100000;                         // 7 (the backend sets its clock period)
-    keyLogInitialise();                             // 8
-    if (programSetup != nullptr) programSetup();    // 9
+    stopwatchRate = 100000;                          // 7 (the backend sets its clock period)
+    keyLogInitialise();                              // 8
+    if (programSetup != nullptr) programSetup();     // 9
 }
 
 void hostShutdown() {

@@ -12,7 +12,9 @@ std::uint64_t stopwatch[stopwatchSlots];
 std::int32_t stopwatchRate;
 char numberText[64];
 
-std::uint64_t stopwatchNow() { return std::uint64_t(platform().milliseconds()) * 100u; }
+std::uint64_t stopwatchNow() {
+    return std::uint64_t(platform().milliseconds()) * 100u;
+}
 
 void stopwatchStart(std::int32_t slot) {
     if (slot < 0 || slot >= stopwatchSlots) return;

@@ -12,7 +12,9 @@ std::atomic<Routine> timerCallback[timerSlots];
 
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
-bool validSlot(std::int32_t slot) { return slot >= 0 && slot < timerSlots; }
+bool validSlot(std::int32_t slot) {
+    return slot >= 0 && slot < timerSlots;
+}
 }  // namespace
 
 std::int32_t reserveTimerSlot() {

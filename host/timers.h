@@ -9,14 +9,15 @@
 namespace vellica {
 
 constexpr int timerSlots = 256;
-constexpr std::uint32_t timerIdBase = 1347;  // the window timer id of slot s is s + 1347
+constexpr std::uint32_t timerIdBase = 1347;   // the window timer id of slot s is s + 1347
 constexpr std::uint32_t redrawTimerId = 347;  // runs the redraw routine
 
 // The tables are shared by the worker (start/stop) and the window thread (ticks) without locks;
 // the entries are relaxed atomics so that a start racing a tick is merely unordered, not a data
 // race. Reservations are made at start-up and never released.
 extern std::atomic<std::int32_t> timerSlotTaken[timerSlots];
-extern std::atomic<std::int32_t> timerState[timerSlots];  // 1 after start, flips per tick, 0 after stop
+extern std::atomic<std::int32_t>
+    timerState[timerSlots];  // 1 after start, flips per tick, 0 after stop
 extern std::atomic<std::int32_t> timerOneShot[timerSlots];
 extern std::atomic<Routine> timerCallback[timerSlots];  // kept across stops
 

@@ -16,17 +16,22 @@ void call(Routine hook) {
     if (hook != nullptr) hook();
 }
 
-MessageResult systemDefault() { return {0, true}; }
+MessageResult systemDefault() {
+    return {0, true};
+}
 
 MessageResult previewProc(std::uint32_t message) {
     switch (message) {
-        case wm::Destroy: platform().postQuit(0); return {};
+        case wm::Destroy:
+            platform().postQuit(0);
+            return {};
         case wm::Paint:
             canvas.windowDc = platform().beginPaint(hostState.mainWindow);
             if (hostConfig.previewPaintRoutine != nullptr) hostConfig.previewPaintRoutine();
             platform().endPaint(hostState.mainWindow);
             return {};
-        default: return systemDefault();
+        default:
+            return systemDefault();
     }
 }
 
@@ -53,7 +58,8 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
     switch (message) {
         case wm::Create:
             hostState.mainWindow = window;
-            if (clipboardViewer != 0) hostState.nextClipboardViewer = system.joinClipboardChain(window);
+            if (clipboardViewer != 0)
+                hostState.nextClipboardViewer = system.joinClipboardChain(window);
             call(onCreate);
             return {};
         case wm::Destroy:
@@ -118,23 +124,45 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
             cursorRule();
             call(onMouseMove);
             return {};
-        case wm::LeftDown: inputMouseButton(MouseButton::Left, 1); call(onLeftDown); return {};
-        case wm::LeftUp: inputMouseButton(MouseButton::Left, 0); call(onLeftUp); return {};
-        case wm::RightDown: inputMouseButton(MouseButton::Right, 1); call(onRightDown); return {};
-        case wm::RightUp: inputMouseButton(MouseButton::Right, 0); call(onRightUp); return {};
-        case wm::MiddleDown: inputMouseButton(MouseButton::Middle, 1); call(onMiddleDown); return {};
-        case wm::MiddleUp: inputMouseButton(MouseButton::Middle, 0); call(onMiddleUp); return {};
+        case wm::LeftDown:
+            inputMouseButton(MouseButton::Left, 1);
+            call(onLeftDown);
+            return {};
+        case wm::LeftUp:
+            inputMouseButton(MouseButton::Left, 0);
+            call(onLeftUp);
+            return {};
+        case wm::RightDown:
+            inputMouseButton(MouseButton::Right, 1);
+            call(onRightDown);
+            return {};
+        case wm::RightUp:
+            inputMouseButton(MouseButton::Right, 0);
+            call(onRightUp);
+            return {};
+        case wm::MiddleDown:
+            inputMouseButton(MouseButton::Middle, 1);
+            call(onMiddleDown);
+            return {};
+        case wm::MiddleUp:
+            inputMouseButton(MouseButton::Middle, 0);
+            call(onMiddleUp);
+            return {};
         case wm::MouseWheel:
             inputMouseWheel(wParam);
             call(onMouseWheel);
             return {};
-        case wm::Copy: call(onCopy); return {};
-        case wm::Paste: call(onPaste); return {};
+        case wm::Copy:
+            call(onCopy);
+            return {};
+        case wm::Paste:
+            call(onPaste);
+            return {};
         case wm::DrawClipboard:
             call(onClipboardChange);
             if (clipboardViewer != 0) {
-                system.forwardToClipboardViewer(hostState.nextClipboardViewer, wm::DrawClipboard,
-                                                0, 0);
+                system.forwardToClipboardViewer(hostState.nextClipboardViewer, wm::DrawClipboard, 0,
+                                                0);
             }
             return {};
         case wm::ChangeClipboardChain:
@@ -148,7 +176,8 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
                 }
             }
             return {};
-        default: return systemDefault();
+        default:
+            return systemDefault();
     }
 }
 

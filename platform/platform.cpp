@@ -17,6 +17,8 @@ Platform& platform() {
     return *installed;
 }
 
-void setPlatform(Platform* backend) { installed = backend; }
+void setPlatform(Platform* backend) {
+    installed = backend;
+}
 
 }  // namespace vellica

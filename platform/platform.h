@@ -16,8 +16,8 @@ struct FrameBuffer {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t bottomUp = 1;
-    void* handle = nullptr;          // backend-owned; the canvas keeps it as `memoryDc`
-    void* bitmap = nullptr;          // backend details, kept as the canvas fields of those names
+    void* handle = nullptr;  // backend-owned; the canvas keeps it as `memoryDc`
+    void* bitmap = nullptr;  // backend details, kept as the canvas fields of those names
     void* previousBitmap = nullptr;
 };
 
@@ -34,10 +34,9 @@ namespace wm {
 constexpr std::uint32_t Create = 0x0001, Destroy = 0x0002, Paint = 0x000F, Close = 0x0010,
                         GetMinMaxInfo = 0x0024, DisplayChange = 0x007E, KeyDown = 0x0100,
                         KeyUp = 0x0101, Timer = 0x0113, MouseMove = 0x0200, LeftDown = 0x0201,
-                        LeftUp = 0x0202, RightDown = 0x0204, RightUp = 0x0205,
-                        MiddleDown = 0x0207, MiddleUp = 0x0208, MouseWheel = 0x020A,
-                        Copy = 0x0301, Paste = 0x0302, DrawClipboard = 0x0308,
-                        ChangeClipboardChain = 0x030D;
+                        LeftUp = 0x0202, RightDown = 0x0204, RightUp = 0x0205, MiddleDown = 0x0207,
+                        MiddleUp = 0x0208, MouseWheel = 0x020A, Copy = 0x0301, Paste = 0x0302,
+                        DrawClipboard = 0x0308, ChangeClipboardChain = 0x030D;
 }  // namespace wm
 
 // The answer of the host's window procedure: a result, or "let the system do its default"
@@ -69,7 +68,7 @@ struct WindowRequest {
 // that draws (the worker); timers may be set from either thread; the backend delivers their
 // ticks, and every window message, on the window thread (the process's first thread).
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Milliseconds from an arbitrary origin, wrapping after 2^32 (timeGetTime on Windows).
@@ -127,8 +126,7 @@ public:
     virtual void endPaint(void* /*window*/) {}
     // Preview painting: fill a rectangle with a grey level, write centred text (TA_CENTER|TA_TOP).
     virtual void fillGrey(void* /*dc*/, std::int32_t /*left*/, std::int32_t /*top*/,
-                          std::int32_t /*right*/, std::int32_t /*bottom*/,
-                          std::uint32_t /*rgb*/) {}
+                          std::int32_t /*right*/, std::int32_t /*bottom*/, std::uint32_t /*rgb*/) {}
     virtual void drawCentredText(void* /*dc*/, std::int32_t /*x*/, std::int32_t /*y*/,
                                  const char16_t* /*text*/, std::uint32_t /*background*/,
                                  std::uint32_t /*foreground*/) {}

@@ -13,7 +13,7 @@
 namespace vellica {
 
 class WorkerGate {
-public:
+  public:
     // Starts `entry` on a detached thread. Priorities are not applied (normal priority).
     bool start(void (*entry)());
     // From the window thread: from now on the worker parks at its next backend call.
@@ -28,7 +28,7 @@ public:
     // Parks the calling thread if it is the stopped worker.
     void parkIfStopped();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable never_;
     std::atomic<bool> stopped_{false};

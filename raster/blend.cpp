@@ -14,7 +14,9 @@ Color lerpColor(Color d, Color s, std::uint32_t k) {
     return (blueRed & 0x00FF00FFu) | (greenAlpha & 0xFF00FF00u);
 }
 
-void lerpPixel(std::uint32_t* pixel, Color s, std::uint32_t k) { *pixel = lerpColor(*pixel, s, k); }
+void lerpPixel(std::uint32_t* pixel, Color s, std::uint32_t k) {
+    *pixel = lerpColor(*pixel, s, k);
+}
 
 void fillRun(std::uint32_t* first, Color s, std::int32_t count) {
     kernels().fillRun(first, s, count);

@@ -119,9 +119,8 @@ void run(std::uint32_t* p, Color colour, std::int32_t count) {
 // Row blitter: `height` rows of `width` source pixels, source rows `sourceRowLength` pixels apart,
 // destination rows `rowStep` bytes apart; each pixel combined with the canvas by Op.
 template <class I, class Op>
-void blitRows(std::uint32_t* destination, const std::uint32_t* source,
-              std::int32_t sourceRowLength, std::int32_t width, std::int32_t height,
-              std::int32_t rowStep) {
+void blitRows(std::uint32_t* destination, const std::uint32_t* source, std::int32_t sourceRowLength,
+              std::int32_t width, std::int32_t height, std::int32_t rowStep) {
     char* row = reinterpret_cast<char*>(destination);
     do {
         RowSource<I> src{source};

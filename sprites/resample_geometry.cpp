@@ -26,7 +26,8 @@ ResampleFit resampleFit(std::int32_t iw, std::int32_t ih, std::int32_t w, std::i
     // Between 0.9999 and 1.0001 the source counts as wider, as above 1.0001.
     bool wider = !(ratio < 0.9999f);
     switch (fit) {
-        case 0: break;
+        case 0:
+            break;
         case 1:
             r.mirroredEdges = false;
             if (wider) {

@@ -30,28 +30,28 @@ struct SpriteSettings {
     std::int32_t loadDotSize = 0;       // becomes dotSize (even values + 1)
     std::int32_t loadDotSpacing = 1;
     std::int32_t loadRowShift = 0;
-    float resampleScaleX = 0.0f;  // > 0.00001: a resize scales by this instead of the width
-    float resampleScaleY = 0.0f;  // likewise for the height (else resampleScaleX)
-    std::int32_t resampleFit = 0;    // 0 stretch, 1 fit inside with bars, 2 fill and crop
-    std::int32_t resampleClear = 0;  // 1: a resampled image starts as the canvas clearColor
-    std::int32_t forcedBlendMode = 0;  // non-zero: every sprite draw uses this mode
-    Color dotColor = 0xFFFFFFFFu;      // dots are multiplied by it
-    std::int32_t dotJitter = 0;        // amplitude of the random variation of dot colours
+    float resampleScaleX = 0.0f;        // > 0.00001: a resize scales by this instead of the width
+    float resampleScaleY = 0.0f;        // likewise for the height (else resampleScaleX)
+    std::int32_t resampleFit = 0;       // 0 stretch, 1 fit inside with bars, 2 fill and crop
+    std::int32_t resampleClear = 0;     // 1: a resampled image starts as the canvas clearColor
+    std::int32_t forcedBlendMode = 0;   // non-zero: every sprite draw uses this mode
+    Color dotColor = 0xFFFFFFFFu;       // dots are multiplied by it
+    std::int32_t dotJitter = 0;         // amplitude of the random variation of dot colours
     std::int32_t dotJitterUniform = 1;  // 1: one offset for all three channels
 };
 
 extern SpriteSettings spriteSettings;
 
 class BaseSPR {
-public:
+  public:
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t blendMode = BlendCopy;  // the mode of the next draw
-    std::int32_t alphaVaries = 0;  // 1: non-uniform alpha or a mask; copy is drawn as alpha
-    std::int32_t dotSize = 0;      // 0: a pixel block; else each pixel is a disc this wide (odd)
+    std::int32_t alphaVaries = 0;        // 1: non-uniform alpha or a mask; copy is drawn as alpha
+    std::int32_t dotSize = 0;  // 0: a pixel block; else each pixel is a disc this wide (odd)
     std::int32_t dotSpacing = 1;
     std::int32_t rowShift = 0;
-    Rect rect{0, 0, 0, 0};  // destination in viewport coordinates, inclusive
+    Rect rect{0, 0, 0, 0};    // destination in viewport coordinates, inclusive
     Color* pixels = nullptr;  // width x height, top row first; owned (alignedAlloc)
 
     // Name and mask name: a resource name or a file path, or null. width -1 keeps the image's
@@ -86,12 +86,12 @@ void ClipToView(Rect& rect, const Color*& source, std::int32_t rowLengthIn,
 void BlitSprite(Rect rect, const Color* source, std::int32_t mode, std::int32_t rowLength);
 
 // Row blitters (destination, source, source row length, width >= 1, height >= 1, row step).
-void BlitCopyRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                  std::int32_t h, std::int32_t rowStep);
-void BlitAlphaRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                   std::int32_t h, std::int32_t rowStep);
-void BlitAddRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                 std::int32_t h, std::int32_t rowStep);
+void BlitCopyRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h,
+                  std::int32_t rowStep);
+void BlitAlphaRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h,
+                   std::int32_t rowStep);
+void BlitAddRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h,
+                 std::int32_t rowStep);
 void BlitSubtractRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
                       std::int32_t h, std::int32_t rowStep);
 void BlitMultiplyRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,

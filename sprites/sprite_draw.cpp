@@ -26,15 +26,24 @@ std::int32_t modeFromFlags(std::int32_t flags, std::int32_t alphaVaries) {
 BlitFn blitterFor(std::int32_t mode) {
     const KernelSet& k = kernels();
     switch (mode) {
-        case BlendAlpha: return k.BlitAlphaRows;
-        case BlendAdd: return k.BlitAddRows;
-        case BlendSubtract: return k.BlitSubtractRows;
-        case BlendMultiply: return k.BlitMultiplyRows;
-        case BlendAverage: return k.BlitAverageRows;
-        case BlendThreeQuarters: return k.BlitThreeQuartersRows;
-        case BlendOneQuarter: return k.BlitOneQuarterRows;
-        case BlendLighten: return k.BlitLightenRows;
-        default: return k.BlitCopyRows;
+        case BlendAlpha:
+            return k.BlitAlphaRows;
+        case BlendAdd:
+            return k.BlitAddRows;
+        case BlendSubtract:
+            return k.BlitSubtractRows;
+        case BlendMultiply:
+            return k.BlitMultiplyRows;
+        case BlendAverage:
+            return k.BlitAverageRows;
+        case BlendThreeQuarters:
+            return k.BlitThreeQuartersRows;
+        case BlendOneQuarter:
+            return k.BlitOneQuarterRows;
+        case BlendLighten:
+            return k.BlitLightenRows;
+        default:
+            return k.BlitCopyRows;
     }
 }
 
@@ -61,14 +70,24 @@ void PlaceRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
     }
     std::int64_t left = x, top = y;
     switch (flags & 0x30) {
-        case AlignRight: left = std::int64_t(canvas.clipWidth) - x - fullWidth; break;
-        case AlignCenterX: left = x + canvas.clipWidth / 2 - fullWidth / 2; break;
-        default: break;
+        case AlignRight:
+            left = std::int64_t(canvas.clipWidth) - x - fullWidth;
+            break;
+        case AlignCenterX:
+            left = x + canvas.clipWidth / 2 - fullWidth / 2;
+            break;
+        default:
+            break;
     }
     switch (flags & 0xC0) {
-        case AlignBottom: top = std::int64_t(canvas.clipHeight) - y - fullHeight; break;
-        case AlignCenterY: top = y + canvas.clipHeight / 2 - fullHeight / 2; break;
-        default: break;
+        case AlignBottom:
+            top = std::int64_t(canvas.clipHeight) - y - fullHeight;
+            break;
+        case AlignCenterY:
+            top = y + canvas.clipHeight / 2 - fullHeight / 2;
+            break;
+        default:
+            break;
     }
     rect = {clampToInt32(left), clampToInt32(top), clampToInt32(left + fullWidth - 1),
             clampToInt32(top + fullHeight - 1)};
@@ -104,10 +123,10 @@ void BlitSprite(Rect rect, const Color* source, std::int32_t mode, std::int32_t 
                      canvas.rowStep);
 }
 
-#define VELLICA_ROW_BLITTER(name)                                                            \
+#define VELLICA_ROW_BLITTER(name)                                                               \
     void name(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h, \
-              std::int32_t rowStep) {                                                        \
-        kernels().name(d, s, rowLength, w, h, rowStep);                                      \
+              std::int32_t rowStep) {                                                           \
+        kernels().name(d, s, rowLength, w, h, rowStep);                                         \
     }
 VELLICA_ROW_BLITTER(BlitCopyRows)
 VELLICA_ROW_BLITTER(BlitAlphaRows)
@@ -129,8 +148,8 @@ void BaseSPR::SetPosition(std::int32_t x, std::int32_t y, std::int32_t flags) {
 void BaseSPR::Draw(std::int32_t mode) {
     if (pixels == nullptr) return;
     if (mode != -1) blendMode = modeFromFlags(mode, alphaVaries);
-    std::int32_t used = spriteSettings.forcedBlendMode != 0 ? spriteSettings.forcedBlendMode
-                                                            : blendMode;
+    std::int32_t used =
+        spriteSettings.forcedBlendMode != 0 ? spriteSettings.forcedBlendMode : blendMode;
     if (dotSize != 0) {
         DrawDots(rect.left, rect.top, used, width, height, pixels, dotSize, dotSpacing, rowShift);
         return;
@@ -138,10 +157,10 @@ void BaseSPR::Draw(std::int32_t mode) {
     // A rectangle set by hand may differ from the sprite's size: draw at most the sprite, reading
     // its rows at their real length.
     Rect target = rect;
-    target.right = clampToInt32(std::min<std::int64_t>(target.right,
-                                                       std::int64_t(target.left) + width - 1));
-    target.bottom = clampToInt32(
-        std::min<std::int64_t>(target.bottom, std::int64_t(target.top) + height - 1));
+    target.right =
+        clampToInt32(std::min<std::int64_t>(target.right, std::int64_t(target.left) + width - 1));
+    target.bottom =
+        clampToInt32(std::min<std::int64_t>(target.bottom, std::int64_t(target.top) + height - 1));
     BlitSprite(target, pixels, used, width);
 }
 
@@ -170,8 +189,8 @@ void DrawDots(std::int32_t x, std::int32_t y, std::int32_t mode, std::int32_t w,
     const SpriteSettings& settings = spriteSettings;
     bool plain = settings.dotJitter == 0 && (settings.dotColor & 0x00FFFFFFu) == 0x00FFFFFFu;
     for (std::int32_t i = 0; i < h; ++i) {
-        std::int64_t offset = rowShift == staggeredRows ? ((i & 1) * pitch) >> 1
-                                                         : std::int64_t(h - 1 - i) * rowShift;
+        std::int64_t offset =
+            rowShift == staggeredRows ? ((i & 1) * pitch) >> 1 : std::int64_t(h - 1 - i) * rowShift;
         std::int64_t cy = y0 + std::int64_t(i) * pitch;
         for (std::int32_t j = 0; j < w; ++j) {
             Color p = source[std::size_t(i) * std::size_t(w) + std::size_t(j)];

@@ -8,9 +8,9 @@
 
 #include "benchmark/tessaloria.h"
 #include "canvas/canvas.h"
-#include "host_fixture.h"
 #include "host/host.h"
 #include "host/stopwatch.h"
+#include "host_fixture.h"
 #include "input/input.h"
 #include "platform/headless/headless_platform.h"
 #include "sprites/sprite.h"
@@ -35,7 +35,7 @@ RunResult* current = nullptr;
 // Runs the benchmark for `frames` frames with a virtual 4 ms clock and seed 1; `keys` are
 // (frame, key) releases.
 RunResult runBenchmark(std::uint64_t frames,
-                 std::vector<std::pair<std::uint64_t, std::uintptr_t>> keys = {}) {
+                       std::vector<std::pair<std::uint64_t, std::uintptr_t>> keys = {}) {
     RunResult run;
     current = &run;
     auto* backend = vellica::testing::keepForever(new HeadlessPlatform(windowProc));
@@ -93,13 +93,13 @@ std::uint64_t frameHash(const std::vector<std::uint32_t>& frame) {
 TEST(Benchmark, CursorKeysChangeTheCountOnRelease) {
     // The frame a key is released after decides the count of the following frames.
     RunResult run = runBenchmark(9, {{1, keyLeft},
-                               {2, keyDown},
-                               {3, keyRight},
-                               {4, keyUp},
-                               {5, keyRight},
-                               {6, keyLeft},
-                               {6, keyRight},
-                               {7, keyDown}});
+                                     {2, keyDown},
+                                     {3, keyRight},
+                                     {4, keyUp},
+                                     {5, keyRight},
+                                     {6, keyLeft},
+                                     {6, keyRight},
+                                     {7, keyDown}});
     EXPECT_EQ(run.exitCode, 0);
     std::vector<std::int32_t> expected = {1000, 100, 100, 1000, 10000, 10000, 10000, 1000, 1000};
     EXPECT_EQ(run.countAtFrame, expected);

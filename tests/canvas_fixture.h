@@ -12,7 +12,7 @@
 namespace vellica::testing {
 
 class CanvasFixture : public ::testing::Test {
-public:
+  public:
     MemoryPlatform backend;
 
     void SetUp() override {

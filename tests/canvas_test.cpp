@@ -1,10 +1,11 @@
 // The canvas: sizes, the clip rectangle and row table in both memory orientations, clearing,
 // presenting, hooks, and the buffer's life.
+#include "canvas/canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "canvas/canvas.h"
 #include "canvas/fill.h"
 #include "canvas_fixture.h"
 #include "host/timers.h"
@@ -16,10 +17,17 @@ TEST_F(CanvasTest, SetSizeRoundsWidthAndRefusesWhatTheRowTableCannotCarry) {
     struct Case {
         std::int32_t width, height, expectWidth, expectHeight;
     } cases[] = {
-        {801, 600, 808, 600},  {800, 601, 800, 601},     {8, 32768, 8, 32768},
-        {0, 0, 0, 0},          {800, 32769, 0, 0},       {-8, 10, 0, 0},
-        {800, -1, 0, 0},       {INT32_MAX, 1, 0, 0},     {INT32_MAX - 6, 1, 0, 0},
-        {40000, 30000, 0, 0},  {fullScreenWidth, 5, 1920, 1000},
+        {801, 600, 808, 600},
+        {800, 601, 800, 601},
+        {8, 32768, 8, 32768},
+        {0, 0, 0, 0},
+        {800, 32769, 0, 0},
+        {-8, 10, 0, 0},
+        {800, -1, 0, 0},
+        {INT32_MAX, 1, 0, 0},
+        {INT32_MAX - 6, 1, 0, 0},
+        {40000, 30000, 0, 0},
+        {fullScreenWidth, 5, 1920, 1000},
     };
     backend.screenWidth = 1917;
     backend.screenHeight = 1000;

@@ -1,5 +1,7 @@
 // fillRect: clipping, the mode-to-filler choice, and random rectangles against a plain
 // pixel-by-pixel reference.
+#include "canvas/fill.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "canvas/canvas.h"
-#include "canvas/fill.h"
 #include "canvas_fixture.h"
 #include "raster/blend_ops.h"
 #include "raster/kernels.h"
@@ -20,15 +21,24 @@ namespace {
 
 std::uint32_t referencePixel(BlendMode mode, std::uint32_t d, std::uint32_t s) {
     switch (mode) {
-        case BlendAlpha: return ops::pixel<ops::Alpha>(d, s);
-        case BlendAdd: return ops::pixel<ops::Add>(d, s);
-        case BlendSubtract: return ops::pixel<ops::Subtract>(d, s);
-        case BlendMultiply: return ops::pixel<ops::Multiply>(d, s);
-        case BlendAverage: return ops::pixel<ops::Average>(d, s);
-        case BlendThreeQuarters: return ops::pixel<ops::ThreeQuarters>(d, s);
-        case BlendOneQuarter: return ops::pixel<ops::OneQuarter>(d, s);
-        case BlendLighten: return ops::pixel<ops::Lighten>(d, s);
-        default: return s;
+        case BlendAlpha:
+            return ops::pixel<ops::Alpha>(d, s);
+        case BlendAdd:
+            return ops::pixel<ops::Add>(d, s);
+        case BlendSubtract:
+            return ops::pixel<ops::Subtract>(d, s);
+        case BlendMultiply:
+            return ops::pixel<ops::Multiply>(d, s);
+        case BlendAverage:
+            return ops::pixel<ops::Average>(d, s);
+        case BlendThreeQuarters:
+            return ops::pixel<ops::ThreeQuarters>(d, s);
+        case BlendOneQuarter:
+            return ops::pixel<ops::OneQuarter>(d, s);
+        case BlendLighten:
+            return ops::pixel<ops::Lighten>(d, s);
+        default:
+            return s;
     }
 }
 
@@ -36,7 +46,8 @@ std::uint32_t referencePixel(BlendMode mode, std::uint32_t d, std::uint32_t s) {
 std::vector<std::uint32_t> snapshot(std::int32_t width, std::int32_t height) {
     std::vector<std::uint32_t> out;
     for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) out.push_back(vellica::testing::CanvasFixture::at(x, y));
+        for (std::int32_t x = 0; x < width; ++x)
+            out.push_back(vellica::testing::CanvasFixture::at(x, y));
     }
     return out;
 }
@@ -94,10 +105,15 @@ TEST_F(FillTest, ColumnFillersEqualOnePixelWideBlocks) {
         begin(64, 32, 0xFF000000);
         for (std::int32_t y = 0; y < 10; ++y) at(7, y) = a[std::size_t(y)];
         fillRect(7, 0, 7, 9, colour, mode);
-        const BlockFn blocks[] = {nullptr, kernels().fillBlock, kernels().alphaBlock,
-                                  kernels().addBlock, kernels().subtractBlock,
-                                  kernels().multiplyBlock, kernels().averageBlock,
-                                  kernels().threeQuartersBlock, kernels().oneQuarterBlock,
+        const BlockFn blocks[] = {nullptr,
+                                  kernels().fillBlock,
+                                  kernels().alphaBlock,
+                                  kernels().addBlock,
+                                  kernels().subtractBlock,
+                                  kernels().multiplyBlock,
+                                  kernels().averageBlock,
+                                  kernels().threeQuartersBlock,
+                                  kernels().oneQuarterBlock,
                                   kernels().lightenBlock};
         blocks[mode](b.data(), colour, 1, 10, 4);
         for (std::int32_t y = 0; y < 10; ++y) EXPECT_EQ(at(7, y), b[std::size_t(y)]) << mode;
@@ -129,9 +145,12 @@ TEST_F(FillTest, RandomRectanglesMatchReference) {
     std::mt19937 rng(99);
     auto coordinate = [&](std::int32_t extent) -> std::int32_t {
         switch (rng() % 4) {
-            case 0: return static_cast<std::int32_t>(rng());
-            case 1: return extent - 3 + static_cast<std::int32_t>(rng() % 6);
-            default: return static_cast<std::int32_t>(rng() % std::uint32_t(extent + 8)) - 4;
+            case 0:
+                return static_cast<std::int32_t>(rng());
+            case 1:
+                return extent - 3 + static_cast<std::int32_t>(rng() % 6);
+            default:
+                return static_cast<std::int32_t>(rng() % std::uint32_t(extent + 8)) - 4;
         }
     };
     for (std::int32_t bottomUp : {1, 0}) {
@@ -146,11 +165,14 @@ TEST_F(FillTest, RandomRectanglesMatchReference) {
                 std::int32_t t = coordinate(canvas.clipHeight), b = coordinate(canvas.clipHeight);
                 BlendMode mode = static_cast<BlendMode>(rng() % 12) - 1;
                 Color colour = static_cast<std::uint32_t>(rng());
-                std::int64_t cl = std::max<std::int64_t>(l, 0), cr = std::min<std::int64_t>(r, canvas.clipMaxX);
-                std::int64_t ct = std::max<std::int64_t>(t, 0), cb = std::min<std::int64_t>(b, canvas.clipMaxY);
+                std::int64_t cl = std::max<std::int64_t>(l, 0),
+                             cr = std::min<std::int64_t>(r, canvas.clipMaxX);
+                std::int64_t ct = std::max<std::int64_t>(t, 0),
+                             cb = std::min<std::int64_t>(b, canvas.clipMaxY);
                 for (std::int64_t y = ct; y <= cb; ++y) {
                     for (std::int64_t x = cl; x <= cr; ++x) {
-                        std::size_t i = std::size_t(canvas.clipTop + y) * 48 + std::size_t(canvas.clipLeft + x);
+                        std::size_t i =
+                            std::size_t(canvas.clipTop + y) * 48 + std::size_t(canvas.clipLeft + x);
                         expected[i] = referencePixel(mode, expected[i], colour);
                     }
                 }

@@ -25,7 +25,7 @@ Backend* keepForever(Backend* backend) {
 }
 
 class HostFixture : public ::testing::Test {
-public:
+  public:
     HeadlessPlatform* backend = keepForever(new HeadlessPlatform(windowProc));
 
     void SetUp() override {

@@ -16,13 +16,13 @@ namespace {
 
 // A backend whose clock moves only when told to.
 class ManualClock : public MemoryPlatform {
-public:
+  public:
     std::uint32_t now = 5000;
     std::uint32_t milliseconds() override { return now; }
 };
 
 class HostServices : public ::testing::Test {
-protected:
+  protected:
     ManualClock backend;
     void SetUp() override {
         backend.quietBoxes = true;
@@ -97,9 +97,9 @@ TEST(NumberText, Table) {
         std::int32_t value, width, result;
         const char* text;
     } cases[] = {
-        {57, 4, 1, "0057"},   {12345, 4, 0, ""},     {0, 0, 1, "0"},
-        {-5, 4, 1, "00-5"},   {1234, 4, 1, "1234"},  {-2147483647 - 1, 0, 1, "-2147483648"},
-        {7, -3, 0, ""},       {7, 63, 1, nullptr},   {7, 64, 0, ""},
+        {57, 4, 1, "0057"},  {12345, 4, 0, ""},    {0, 0, 1, "0"},
+        {-5, 4, 1, "00-5"},  {1234, 4, 1, "1234"}, {-2147483647 - 1, 0, 1, "-2147483648"},
+        {7, -3, 0, ""},      {7, 63, 1, nullptr},  {7, 64, 0, ""},
         {7, 1000000, 0, ""},
     };
     for (const Case& c : cases) {

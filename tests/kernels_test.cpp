@@ -1,5 +1,7 @@
 // Blend arithmetic and every kernel set: the scalar reference against the formulas, and every
 // vector set against the scalar reference, bit for bit.
+#include "raster/kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,26 +11,40 @@
 
 #include "raster/blend.h"
 #include "raster/blend_ops.h"
-#include "raster/kernels.h"
 
 using namespace vellica;
 
 namespace {
 
-std::uint32_t next(std::mt19937& rng) { return static_cast<std::uint32_t>(rng()); }
+std::uint32_t next(std::mt19937& rng) {
+    return static_cast<std::uint32_t>(rng());
+}
 
 // The formulas, written out independently of the library, one channel at a time.
 unsigned formula(int mode, unsigned d, unsigned s, unsigned a) {
     switch (mode) {
-        case 2: return (d * (256 - a) + s * a) / 256;
-        case 3: return std::min(d + s, 255u);
-        case 4: return d >= s ? d - s : 0;
-        case 5: return d * s / 256;
-        case 6: return (d + s + 1) / 2;
-        case 7: { unsigned t = (d + s + 1) / 2; return (t + s + 1) / 2; }
-        case 8: { unsigned t = (s + d + 1) / 2; return (t + d + 1) / 2; }
-        case 9: return std::max(d, s);
-        default: return s;
+        case 2:
+            return (d * (256 - a) + s * a) / 256;
+        case 3:
+            return std::min(d + s, 255u);
+        case 4:
+            return d >= s ? d - s : 0;
+        case 5:
+            return d * s / 256;
+        case 6:
+            return (d + s + 1) / 2;
+        case 7: {
+            unsigned t = (d + s + 1) / 2;
+            return (t + s + 1) / 2;
+        }
+        case 8: {
+            unsigned t = (s + d + 1) / 2;
+            return (t + d + 1) / 2;
+        }
+        case 9:
+            return std::max(d, s);
+        default:
+            return s;
     }
 }
 
@@ -41,15 +57,14 @@ std::uint32_t formulaPixel(int mode, std::uint32_t d, std::uint32_t s) {
 }
 
 BlockFn blockOf(const KernelSet& k, int mode) {
-    const BlockFn all[] = {k.fillBlock,     k.fillBlock,    k.alphaBlock,
-                           k.addBlock,      k.subtractBlock, k.multiplyBlock,
-                           k.averageBlock,  k.threeQuartersBlock, k.oneQuarterBlock,
-                           k.lightenBlock};
+    const BlockFn all[] = {k.fillBlock,       k.fillBlock,     k.alphaBlock,   k.addBlock,
+                           k.subtractBlock,   k.multiplyBlock, k.averageBlock, k.threeQuartersBlock,
+                           k.oneQuarterBlock, k.lightenBlock};
     return all[mode];
 }
 ColumnFn columnOf(const KernelSet& k, int mode) {
-    const ColumnFn all[] = {k.copyColumn,    k.copyColumn,     k.alphaColumn,
-                            k.addColumn,     k.subtractColumn, k.multiplyColumn,
+    const ColumnFn all[] = {k.copyColumn,    k.copyColumn,          k.alphaColumn,
+                            k.addColumn,     k.subtractColumn,      k.multiplyColumn,
                             k.averageColumn, k.threeQuartersColumn, k.oneQuarterColumn,
                             k.lightenColumn};
     return all[mode];
@@ -75,7 +90,8 @@ struct Buffer {
     std::size_t pixels;
     Buffer(std::size_t count, std::mt19937& rng) : storage(count + 32), pixels(count) {
         place();
-        for (std::size_t i = 0; i < pixels + 16; ++i) base[std::ptrdiff_t(i) - 8] = randomColour(rng);
+        for (std::size_t i = 0; i < pixels + 16; ++i)
+            base[std::ptrdiff_t(i) - 8] = randomColour(rng);
     }
     Buffer(const Buffer& other) : storage(other.storage.size()), pixels(other.pixels) {
         place();
@@ -115,14 +131,10 @@ TEST(BlendFormula, WorkedValues) {
     } cases[] = {
         {2, 0x12345678, 0x00FFFFFF, 0x12345678},  // alpha 0 leaves the destination
         {2, 0x00000000, 0xFFFFFFFF, 0xFEFEFEFE},  // weight 256, not 255
-        {2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-        {3, 0x90909090, 0x80808080, 0xFFFFFFFF},
-        {4, 0x80808080, 0x90909090, 0x00000000},
-        {5, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE},
-        {6, 0x00000000, 0x01010101, 0x01010101},
-        {7, 0x00000000, 0xFFFFFFFF, 0xC0C0C0C0},
-        {8, 0x00000000, 0xFFFFFFFF, 0x40404040},
-        {9, 0x10F010F0, 0x20E020E0, 0x20F020F0},
+        {2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {3, 0x90909090, 0x80808080, 0xFFFFFFFF},
+        {4, 0x80808080, 0x90909090, 0x00000000}, {5, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE},
+        {6, 0x00000000, 0x01010101, 0x01010101}, {7, 0x00000000, 0xFFFFFFFF, 0xC0C0C0C0},
+        {8, 0x00000000, 0xFFFFFFFF, 0x40404040}, {9, 0x10F010F0, 0x20E020E0, 0x20F020F0},
         {0, 0x11111111, 0x22222222, 0x22222222},  // out-of-range modes copy
     };
     for (const KernelSet* set : availableKernelSets().sets) {
@@ -156,7 +168,7 @@ TEST(BlendFormula, LerpColorMatchesFormula) {
 // Every vector set, every family and mode, against the scalar set: random colours and
 // destinations, widths 0..40 and larger, every start alignment, both row directions.
 class KernelSets : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     const KernelSet* set() {
         KernelSetList list = availableKernelSets();
         if (GetParam() >= list.count) return nullptr;
@@ -180,7 +192,8 @@ TEST_P(KernelSets, BlockFillersMatchScalar) {
                 std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
                 std::uint32_t colour = randomColour(rng);
                 int m = mode >= 1 && mode <= 9 ? mode : 1;
-                blockOf(scalarKernels(), m)(a.base + firstRow + offset, colour, width, height, step);
+                blockOf(scalarKernels(), m)(a.base + firstRow + offset, colour, width, height,
+                                            step);
                 blockOf(*k, m)(b.base + firstRow + offset, colour, width, height, step);
                 ASSERT_EQ(a.window(), b.window())
                     << k->isa << " mode " << mode << " width " << width << " offset " << offset;
@@ -225,9 +238,9 @@ TEST_P(KernelSets, RunsMatchScalarInShortAndAlignedForms) {
 }
 
 BlitFn blitOf(const KernelSet& k, int mode) {
-    const BlitFn all[] = {k.BlitCopyRows,     k.BlitCopyRows,       k.BlitAlphaRows,
-                          k.BlitAddRows,      k.BlitSubtractRows,   k.BlitMultiplyRows,
-                          k.BlitAverageRows,  k.BlitThreeQuartersRows, k.BlitOneQuarterRows,
+    const BlitFn all[] = {k.BlitCopyRows,    k.BlitCopyRows,          k.BlitAlphaRows,
+                          k.BlitAddRows,     k.BlitSubtractRows,      k.BlitMultiplyRows,
+                          k.BlitAverageRows, k.BlitThreeQuartersRows, k.BlitOneQuarterRows,
                           k.BlitLightenRows};
     return all[mode];
 }
@@ -292,13 +305,14 @@ TEST(Runs, WriteExactlyCountPixelsByFormula) {
                 std::vector<std::uint32_t> before = a.window();
                 std::size_t start = 8 + std::size_t(offset);
                 std::uint32_t colour = randomColour(rng);
-                const RunFn publicRuns[] = {fillRun, fillRun, alphaRun, addRun, subtractRun,
-                                            multiplyRun};
+                const RunFn publicRuns[] = {fillRun, fillRun,     alphaRun,
+                                            addRun,  subtractRun, multiplyRun};
                 publicRuns[mode](a.base + offset, colour, count);
                 std::vector<std::uint32_t> after = a.window();
                 for (std::size_t i = 0; i < after.size(); ++i) {
                     bool inside = i >= start && i < start + std::size_t(count);
-                    std::uint32_t expected = inside ? formulaPixel(mode, before[i], colour) : before[i];
+                    std::uint32_t expected =
+                        inside ? formulaPixel(mode, before[i], colour) : before[i];
                     ASSERT_EQ(after[i], expected) << "mode " << mode << " count " << count;
                 }
             }

@@ -1,7 +1,7 @@
 // Resize targets and the fit table.
-#include <gtest/gtest.h>
-
 #include "sprites/resample_geometry.h"
+
+#include <gtest/gtest.h>
 
 using namespace vellica;
 
@@ -11,10 +11,10 @@ TEST(ResampleGeometry, ResizeTargets) {
         float scaleX, scaleY;
         std::int32_t w, h, expectW, expectH;
     } cases[] = {
-        {64, 48, 0, 0, 32, -1, 32, 24},       // aspect-preserving height
-        {64, 64, 0.5f, 0, 10, 10, 32, 32},    // the scale wins over the request
+        {64, 48, 0, 0, 32, -1, 32, 24},     // aspect-preserving height
+        {64, 64, 0.5f, 0, 10, 10, 32, 32},  // the scale wins over the request
         {64, 64, 0.5f, 0.25f, 10, 10, 32, 16},
-        {100, 33, 0.33f, 0, 1, 1, 33, 11},    // rounding: 33.0 and 10.89
+        {100, 33, 0.33f, 0, 1, 1, 33, 11},       // rounding: 33.0 and 10.89
         {64, 48, 0.000001f, 0, 16, 12, 16, 12},  // too small to count
     };
     for (const Case& c : cases) {

@@ -16,7 +16,7 @@ using namespace vellica;
 namespace {
 
 class SpriteDrawTest : public vellica::testing::CanvasFixture {
-protected:
+  protected:
     void SetUp() override {
         CanvasFixture::SetUp();
         spriteSettings = SpriteSettings{};
@@ -32,7 +32,9 @@ protected:
     }
 };
 
-Color pattern(int x, int y) { return 0xFF000000u | std::uint32_t(y << 8) | std::uint32_t(x); }
+Color pattern(int x, int y) {
+    return 0xFF000000u | std::uint32_t(y << 8) | std::uint32_t(x);
+}
 
 }  // namespace
 
@@ -132,15 +134,33 @@ TEST_F(SpriteDrawTest, ForcedModeAndEveryModeThroughTheBlitters) {
         for (int x = 0; x < 5; ++x) {
             Color s = sprite.pixels[x], d = 0xFF808080u, expected;
             switch (mode) {
-                case 2: expected = ops::pixel<ops::Alpha>(d, s); break;
-                case 3: expected = ops::pixel<ops::Add>(d, s); break;
-                case 4: expected = ops::pixel<ops::Subtract>(d, s); break;
-                case 5: expected = ops::pixel<ops::Multiply>(d, s); break;
-                case 6: expected = ops::pixel<ops::Average>(d, s); break;
-                case 7: expected = ops::pixel<ops::ThreeQuarters>(d, s); break;
-                case 8: expected = ops::pixel<ops::OneQuarter>(d, s); break;
-                case 9: expected = ops::pixel<ops::Lighten>(d, s); break;
-                default: expected = s; break;
+                case 2:
+                    expected = ops::pixel<ops::Alpha>(d, s);
+                    break;
+                case 3:
+                    expected = ops::pixel<ops::Add>(d, s);
+                    break;
+                case 4:
+                    expected = ops::pixel<ops::Subtract>(d, s);
+                    break;
+                case 5:
+                    expected = ops::pixel<ops::Multiply>(d, s);
+                    break;
+                case 6:
+                    expected = ops::pixel<ops::Average>(d, s);
+                    break;
+                case 7:
+                    expected = ops::pixel<ops::ThreeQuarters>(d, s);
+                    break;
+                case 8:
+                    expected = ops::pixel<ops::OneQuarter>(d, s);
+                    break;
+                case 9:
+                    expected = ops::pixel<ops::Lighten>(d, s);
+                    break;
+                default:
+                    expected = s;
+                    break;
             }
             EXPECT_EQ(at(3 + x, 2), expected) << "mode " << mode << " x " << x;
         }

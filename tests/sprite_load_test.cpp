@@ -21,7 +21,8 @@ std::vector<unsigned char> bmp24(int w, int h, std::uint32_t (*colourAt)(int, in
     std::uint32_t size = std::uint32_t(54 + rowBytes * h);
     std::vector<unsigned char> out(size, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            out[at + std::size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
     };
     out[0] = 'B';
     out[1] = 'M';
@@ -44,11 +45,15 @@ std::vector<unsigned char> bmp24(int w, int h, std::uint32_t (*colourAt)(int, in
     return out;
 }
 
-std::uint32_t gradient(int x, int y) { return std::uint32_t(x * 3) << 16 | std::uint32_t(y * 5) << 8 | 0x40; }
-std::uint32_t greyByColumn(int x, int) { return 0x010101u * std::uint32_t(x * 16); }
+std::uint32_t gradient(int x, int y) {
+    return std::uint32_t(x * 3) << 16 | std::uint32_t(y * 5) << 8 | 0x40;
+}
+std::uint32_t greyByColumn(int x, int) {
+    return 0x010101u * std::uint32_t(x * 16);
+}
 
 class SpriteLoadTest : public vellica::testing::CanvasFixture {
-protected:
+  protected:
     std::vector<unsigned char> opaque = bmp24(64, 48, gradient);
     std::vector<unsigned char> mask = bmp24(16, 4, greyByColumn);
     std::vector<unsigned char> broken = {'B', 'M', 0, 0, 0};
@@ -121,7 +126,8 @@ TEST_F(SpriteLoadTest, MissingAndUndecodableNamesAreReported) {
         EXPECT_EQ(sprite.pixels, nullptr);
         ASSERT_EQ(backend.boxes.size(), 1u);
         EXPECT_EQ(backend.boxes[0].title, u"Process Runtime Error");
-        EXPECT_EQ(backend.boxes[0].text, u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found");
+        EXPECT_EQ(backend.boxes[0].text,
+                  u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found");
     }
     backend.boxes.clear();
     BaseSPR masked(u"OPAQUE", u"NO_SUCH_MASK", -1, -1);
@@ -138,8 +144,8 @@ TEST_F(SpriteLoadTest, SilentFailureSkipsEverythingElse) {
     EXPECT_TRUE(backend.boxes.empty());
     EXPECT_EQ(spriteSettings.reportLoadErrors, 1);
     EXPECT_EQ(sprite.pixels, nullptr);
-    EXPECT_EQ(sprite.width, 64);  // the previous size is kept
-    EXPECT_EQ(sprite.dotSize, 0);  // dot settings neither applied...
+    EXPECT_EQ(sprite.width, 64);               // the previous size is kept
+    EXPECT_EQ(sprite.dotSize, 0);              // dot settings neither applied...
     EXPECT_EQ(spriteSettings.loadDotSize, 3);  // ...nor reset
 }
 
@@ -163,7 +169,7 @@ TEST_F(SpriteLoadTest, ResizeRequestsAndScaleSettings) {
         std::int32_t expectW, expectH;
         float scaleAfter;
     } cases[] = {
-        {32, -1, 0, 32, 24, 0},       // aspect-preserving height
+        {32, -1, 0, 32, 24, 0},        // aspect-preserving height
         {64, 48, 0.5f, 64, 48, 0.5f},  // the image's own size: no resample, the scale stays set
         {-1, -1, 0.5f, 64, 48, 0.5f},  // no resize requested
         {10, 10, 0.5f, 32, 24, 0},     // the scale wins, then is reset

@@ -114,9 +114,13 @@ void* HeadlessPlatform::createWindow(const WindowRequest&) {
     return window;
 }
 
-void* HeadlessPlatform::showWindow(void*) { return &cursor_; }
+void* HeadlessPlatform::showWindow(void*) {
+    return &cursor_;
+}
 
-void* HeadlessPlatform::beginPaint(void*) { return &cursor_; }
+void* HeadlessPlatform::beginPaint(void*) {
+    return &cursor_;
+}
 
 std::int32_t HeadlessPlatform::showCursor(bool show) {
     cursor_ += show ? 1 : -1;

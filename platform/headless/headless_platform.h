@@ -24,7 +24,7 @@ using WindowProcedure = MessageResult (*)(void* window, std::uint32_t message,
                                           std::uintptr_t wParam, std::intptr_t lParam);
 
 class HeadlessPlatform : public MemoryPlatform {
-public:
+  public:
     explicit HeadlessPlatform(WindowProcedure procedure);
 
     // Settings, made before the run.
@@ -67,7 +67,7 @@ public:
     // Posts a message to the window thread's queue (PostMessage), from any thread.
     void post(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
-private:
+  private:
     struct Message {
         std::uint32_t message;
         std::uintptr_t wParam;

@@ -104,9 +104,13 @@ void MemoryPlatform::requestClose() {
     ++closeRequests;
 }
 
-bool MemoryPlatform::startWorker(void (*entry)(), std::int32_t) { return worker.start(entry); }
+bool MemoryPlatform::startWorker(void (*entry)(), std::int32_t) {
+    return worker.start(entry);
+}
 
-void MemoryPlatform::stopWorker() { worker.stop(); }
+void MemoryPlatform::stopWorker() {
+    worker.stop();
+}
 
 void MemoryPlatform::sleep(std::uint32_t milliseconds) {
     worker.parkIfStopped();

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -15,7 +15,7 @@
 namespace vellica {
 
 class MemoryPlatform : public Platform {
-public:
+  public:
     std::uint32_t milliseconds() override;
     void screenSize(std::int32_t& width, std::int32_t& height) override;
     bool createFrameBuffer(std::int32_t width, std::int32_t height, FrameBuffer& out) override;
