@@ -24,6 +24,16 @@ void ensureCanvas() {
     (void)made;
 }
 
+// The kernel set named by the case's first argument (0 scalar, 1 SSE2, 2 AVX2), or null with the
+// case skipped when the processor lacks it.
+const KernelSet* kernelSetOf(benchmark::State& state) {
+    KernelSetList sets = availableKernelSets();
+    auto which = static_cast<int>(state.range(0));
+    if (which < sets.count) return sets.sets[which];
+    state.SkipWithError("processor lacks this kernel set");
+    return nullptr;
+}
+
 // fillRect through the dispatched kernels: the benchmark's status bar (332 x 15) and the whole
 // canvas.
 void fillRectCase(benchmark::State& state) {
@@ -40,13 +50,9 @@ void fillRectCase(benchmark::State& state) {
 }
 
 void runCase(benchmark::State& state) {
-    KernelSetList sets = availableKernelSets();
-    auto which = static_cast<int>(state.range(0));
-    if (which >= sets.count) {
-        state.SkipWithError("processor lacks this kernel set");
-        return;
-    }
-    const KernelSet& k = *sets.sets[which];
+    const KernelSet* set = kernelSetOf(state);
+    if (set == nullptr) return;
+    const KernelSet& k = *set;
     const RunFn runs[] = {k.fillRun, k.alphaRun, k.addRun, k.subtractRun, k.multiplyRun};
     auto mode = static_cast<int>(state.range(1));
     auto count = static_cast<std::int32_t>(state.range(2));
@@ -89,13 +95,9 @@ void discCase(benchmark::State& state) {
 
 // Row blitters per set and mode over a 64 x 64 sprite, the benchmark's size.
 void blitCase(benchmark::State& state) {
-    KernelSetList sets = availableKernelSets();
-    auto which = static_cast<int>(state.range(0));
-    if (which >= sets.count) {
-        state.SkipWithError("processor lacks this kernel set");
-        return;
-    }
-    const KernelSet& k = *sets.sets[which];
+    const KernelSet* set = kernelSetOf(state);
+    if (set == nullptr) return;
+    const KernelSet& k = *set;
     const BlitFn blits[] = {k.BlitCopyRows,          k.BlitAlphaRows,      k.BlitAddRows,
                             k.BlitSubtractRows,      k.BlitMultiplyRows,   k.BlitAverageRows,
                             k.BlitThreeQuartersRows, k.BlitOneQuarterRows, k.BlitLightenRows};
