@@ -25,6 +25,9 @@ struct Alpha {  // (d(256 - A) + sA) >> 8, computed as ((d << 8) + (s - d)A) >> 
     }
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
+        // Weight 0 gives d exactly: a vector of fully transparent source pixels (the corners of
+        // sprites) needs no arithmetic.
+        if (I::alphaAllZero(s)) return d;
         return I::lerpByAlpha(d, s);
     }
 };

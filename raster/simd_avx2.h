@@ -46,6 +46,11 @@ struct Avx2Isa {
         return Op::template vec<Avx2Isa>(d, s);
     }
 
+    // True when every pixel's alpha byte is 0.
+    static bool alphaAllZero(V v) {
+        V alpha = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        return _mm256_testz_si256(alpha, alpha) != 0;
+    }
     static V addSaturate(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V subtractSaturate(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V average(V a, V b) { return _mm256_avg_epu8(a, b); }

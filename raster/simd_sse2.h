@@ -39,6 +39,11 @@ struct Sse2Isa {
         return Op::template vec<Sse2Isa>(d, s);
     }
 
+    // True when every pixel's alpha byte is 0.
+    static bool alphaAllZero(V v) {
+        V alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+    }
     static V addSaturate(V a, V b) { return _mm_adds_epu8(a, b); }
     static V subtractSaturate(V a, V b) { return _mm_subs_epu8(a, b); }
     static V average(V a, V b) { return _mm_avg_epu8(a, b); }  // (a + b + 1) >> 1
