@@ -117,7 +117,34 @@ std::int32_t LockImagePixels() {
     return lockedPixels != nullptr ? 1 : 0;
 }
 
-bool isWhite(Color tint) { return (tint & 0x00FFFFFFu) == 0x00FFFFFFu; }
+// Opens one image of a Load with the codecs acquired. A name that cannot be opened is reported
+// with `notFound` (the codecs released again), or, when reports are off for this load, fails
+// silently and turns them back on.
+enum class Opening { Opened, Reported, Silent };
+Opening OpenForLoad(const char16_t* name, const char16_t* notFound) {
+    AcquireCodecs();
+    if (OpenImage(name, -1)) return Opening::Opened;
+    ReleaseCodecs();
+    SpriteSettings& settings = spriteSettings;
+    if (settings.reportLoadErrors == 0) {
+        settings.reportLoadErrors = 1;
+        return Opening::Silent;
+    }
+    reportRuntimeError(notFound);
+    CloseImage();
+    return Opening::Reported;
+}
+
+// The end of one image of a Load.
+void FinishImage() {
+    UnlockImagePixels();
+    CloseImage();
+    ReleaseCodecs();
+}
+
+bool isWhite(Color tint) {
+    return (tint & 0x00FFFFFFu) == 0x00FFFFFFu;
+}
 
 // Blue, green and red times the tint's bytes, >> 8; alpha as given.
 Color tinted(Color p, Color tint, Color alpha) {
@@ -131,7 +158,8 @@ Color tinted(Color p, Color tint, Color alpha) {
 // A new block for the current image's pixels, setting the sprite's size; null if impossible.
 Color* allocateFor(BaseSPR& sprite) {
     std::int32_t w = codecWidth(currentImage), h = codecHeight(currentImage);
-    auto* block = static_cast<Color*>(alignedAlloc(std::uint32_t(w) * std::uint32_t(h) * 4u, 16, 0));
+    auto* block =
+        static_cast<Color*>(alignedAlloc(std::uint32_t(w) * std::uint32_t(h) * 4u, 16, 0));
     if (block != nullptr) {
         sprite.width = w;
         sprite.height = h;
@@ -145,7 +173,9 @@ BaseSPR::BaseSPR(const char16_t* name, const char16_t* maskName, std::int32_t w,
     Load(name, maskName, w, h);
 }
 
-BaseSPR::~BaseSPR() { alignedFree(pixels); }
+BaseSPR::~BaseSPR() {
+    alignedFree(pixels);
+}
 
 std::int32_t BaseSPR::Load(const char16_t* name, const char16_t* maskName, std::int32_t w,
                            std::int32_t h) {
@@ -155,16 +185,10 @@ std::int32_t BaseSPR::Load(const char16_t* name, const char16_t* maskName, std::
     alphaVaries = 0;
 
     if (name != nullptr) {
-        AcquireCodecs();
-        if (!OpenImage(name, -1)) {
-            ReleaseCodecs();
-            if (settings.reportLoadErrors == 0) {
-                settings.reportLoadErrors = 1;
-                return 0;
-            }
-            reportRuntimeError(u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found");
-            CloseImage();
-        } else {
+        Opening opened =
+            OpenForLoad(name, u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found");
+        if (opened == Opening::Silent) return 0;
+        if (opened == Opening::Opened) {
             if (w != -1) ResizeImage(w, h);
             if (LockImagePixels() != 0) pixels = allocateFor(*this);
             if (pixels != nullptr) {
@@ -177,28 +201,19 @@ std::int32_t BaseSPR::Load(const char16_t* name, const char16_t* maskName, std::
                     if ((p >> 24) != a0) alphaVaries = 1;
                 }
             }
-            UnlockImagePixels();
-            CloseImage();
-            ReleaseCodecs();
+            FinishImage();
         }
     }
 
     if (maskName != nullptr) {
-        AcquireCodecs();
-        if (!OpenImage(maskName, -1)) {
-            ReleaseCodecs();
-            if (settings.reportLoadErrors == 0) {
-                settings.reportLoadErrors = 1;
-                return 0;
-            }
-            reportRuntimeError(u"JPG, GIF, PNG or BMP Resource Not Found");
-            CloseImage();
-        } else {
+        Opening opened = OpenForLoad(maskName, u"JPG, GIF, PNG or BMP Resource Not Found");
+        if (opened == Opening::Silent) return 0;
+        if (opened == Opening::Opened) {
             alphaVaries = 1;
             if (w != -1) ResizeImage(w, h);
             if (LockImagePixels() != 0) {
-                std::size_t n = std::size_t(codecWidth(currentImage)) *
-                                std::size_t(codecHeight(currentImage));
+                std::size_t n =
+                    std::size_t(codecWidth(currentImage)) * std::size_t(codecHeight(currentImage));
                 if (pixels != nullptr) {
                     // At most as many alpha bytes as the sprite has pixels.
                     std::size_t count = std::min(n, std::size_t(width) * std::size_t(height));
@@ -209,14 +224,12 @@ std::int32_t BaseSPR::Load(const char16_t* name, const char16_t* maskName, std::
                     bool plain = isWhite(settings.loadTint);
                     for (std::size_t i = 0; i < n; ++i) {
                         Color p = lockedPixels[i];
-                        pixels[i] = plain ? (p | 0xFF000000u)
-                                          : tinted(p, settings.loadTint, 0xFF000000u);
+                        pixels[i] =
+                            plain ? (p | 0xFF000000u) : tinted(p, settings.loadTint, 0xFF000000u);
                     }
                 }
             }
-            UnlockImagePixels();
-            CloseImage();
-            ReleaseCodecs();
+            FinishImage();
         }
     }
 
