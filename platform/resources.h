@@ -33,7 +33,8 @@ inline constexpr char16_t resourceTypeIcon[] = u"ICON";
 
 // Looks a resource up by name and type. Names and types compare without regard to case, as
 // FindResourceW does (the comparison folds ASCII and Latin-1 letters). Searches the registered
-// tables, the latest first, then the embedded table. Returns true and fills `out` when found;
+// tables, the latest first, then the embedded table, then (on Windows) the executable's own
+// resources. Returns true and fills `out` when found;
 // returns false and leaves `out` untouched otherwise, and for a null or empty name or type.
 // Any thread may look up; see registerResourceTable for the one restriction.
 bool findResource(const char16_t* name, const char16_t* type, ResourceData& out);

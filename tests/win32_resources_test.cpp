@@ -115,6 +115,13 @@ TEST(Win32BitmapResource, DecodesOpaqueTopDownPixels) {
     EXPECT_EQ(codecOpenBitmapResource(nullptr), nullptr);
 }
 
+// Names of devices are no image files: refused without reading (CON would wait for input).
+TEST(Win32CodecFile, DevicesAreRefused) {
+    for (const char16_t* name : {u"CON", u"NUL", u"\\\\.\\NUL", u"CONIN$"}) {
+        EXPECT_EQ(codecOpenFile(name), nullptr);
+    }
+}
+
 class Win32SpriteLoad : public testing::CanvasFixture {
   protected:
     void SetUp() override {

@@ -3,13 +3,16 @@
 //
 // An image is a plain buffer of straight 0xAARRGGBB pixels owned by the CodecImage. GDI+
 // objects live only inside one call: a decode copies the pixels out of the GDI+ bitmap (locked
-// as PixelFormat32bppARGB) and disposes of it; a resample wraps the source and the result
-// buffers in GDI+ bitmaps for the one draw. So an image outlives any GDI+ session, locking is
-// bookkeeping, and every call can bring GDI+ up for itself when no session is open (the
-// startup count keeps it running between codecStartup and codecShutdown).
+// as PixelFormat32bppARGB, or for a GIF as its 8-bit indices, put through its palette) and
+// disposes of it; a resample wraps the source and the result buffers in GDI+ bitmaps for the
+// one draw. So an image outlives any GDI+ session, locking is bookkeeping, and every call can
+// bring GDI+ up for itself when no session is open (the startup count keeps it running
+// between codecStartup and codecShutdown).
 //
 // Files are checked before GDI+ sees them (platform/win32/image_check.h) and every GDI+ status
-// is checked after each call; any failure gives null.
+// is checked after each call; any failure gives null. Where GDI+ implementations are known to
+// differ in what they make of a sound file (a GIF frame smaller than its screen, pixels an
+// RLE bitmap skips), the result is brought to what the interface promises.
 #include <windows.h>
 // windows.h first: the GDI+ headers rely on its types.
 #include <gdiplus.h>
@@ -19,7 +22,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -301,31 +303,26 @@ CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint6
 // Files above this size are refused before reading; no image this framework loads is near it.
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 
+// Reads a plain file whole. A directory does not open (no backup semantics), and a device
+// (CON, a pipe) is refused, so that a name never blocks waiting for input.
 bool readWholeFile(const char16_t* path, std::vector<std::uint8_t>& out) {
-    // A directory or a device opens, or not, by name; only a plain file is read.
-    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(path));
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return false;
-    }
-    std::FILE* file = _wfopen(reinterpret_cast<const wchar_t*>(path), L"rb");
-    if (file == nullptr) return false;
-    bool ok = true;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got > 0) {
-            if (out.size() + got > kMaxFileBytes) {
-                ok = false;
-                break;
-            }
-            out.insert(out.end(), chunk, chunk + got);
-        }
-        if (got < sizeof chunk) {
-            ok = std::ferror(file) == 0;
-            break;
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0 &&
+              size.QuadPart >= 0 && std::uint64_t(size.QuadPart) <= kMaxFileBytes;
+    if (ok) {
+        out.resize(std::size_t(size.QuadPart));
+        std::size_t done = 0;
+        while (ok && done < out.size()) {
+            const DWORD want = DWORD(std::min<std::size_t>(out.size() - done, 1u << 20));
+            DWORD got = 0;
+            ok = ReadFile(file, out.data() + done, want, &got, nullptr) != 0 && got > 0;
+            done += got;
         }
     }
-    std::fclose(file);
+    CloseHandle(file);
     return ok;
 }
 

@@ -1,12 +1,13 @@
 // A structural check of an image file before the system decoder sees it.
 //
-// GDI+ decodes whatever it is handed and is lenient where the codec interface is strict: it
-// fills in a file that ends early, does not look at PNG checksums, and allocates the whole
-// declared size before it finds out that the data cannot fill it. This check walks the file's
-// container (chunks, blocks, markers, headers) without decoding pixels, and refuses what the
-// interface says is refused: an unknown format, a file cut short, a damaged container, a size
-// out of bounds, or a size the data could not possibly fill. What it lets through still goes
-// to GDI+, whose status decides the rest.
+// GDI+ decodes whatever it is handed, more leniently than the codec interface allows, and
+// allocates the whole declared size before it finds out that the data cannot fill it: Wine's,
+// for one, takes a PNG whose header checksum is wrong and a top-down RLE bitmap, and crashes
+// in its JPEG decoder on a frame header claiming 32767 x 32767 pixels over 16 x 16 of data.
+// This check walks the file's container (chunks, blocks, markers, headers) without decoding
+// pixels, and refuses what the interface says is refused: an unknown format, a file cut short,
+// a damaged container, a size out of bounds, or a size the data could not possibly fill. What
+// it lets through still goes to GDI+, whose status decides the rest.
 #pragma once
 
 #include <cstddef>
