@@ -1,21 +1,14 @@
-// What the codec sources share: the image record, size checks and the per-format decoders.
+// What the codec sources share: size checks and the per-format decoders.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/codecs/codec_image.h"
 #include "platform/codecs/image_codec.h"
 
 namespace vellica {
-
-struct CodecImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    // width x height pixels, allocated without a fill: each decoder writes every pixel.
-    std::unique_ptr<std::uint32_t[]> pixels;
-    bool locked = false;
-};
 
 namespace codec {
 

@@ -28,17 +28,11 @@
 #include <new>
 #include <vector>
 
+#include "platform/codecs/codec_image.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/win32/image_check.h"
 
 namespace vellica {
-
-struct CodecImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::unique_ptr<std::uint32_t[]> pixels;  // width x height, rows top-down, back to back
-    bool locked = false;
-};
 
 namespace {
 
@@ -463,24 +457,6 @@ CodecImage* codecOpenBitmapResource(const char16_t* name, std::uint64_t maxPixel
     return copyPixels(bitmap.bitmap, maxPixels, Conversion::Opaque).release();
 }
 
-std::int32_t codecWidth(const CodecImage* image) {
-    return image != nullptr ? image->width : 0;
-}
-
-std::int32_t codecHeight(const CodecImage* image) {
-    return image != nullptr ? image->height : 0;
-}
-
-const std::uint32_t* codecLockPixels(CodecImage* image) {
-    if (image == nullptr || image->locked) return nullptr;
-    image->locked = true;
-    return image->pixels.get();
-}
-
-void codecUnlockPixels(CodecImage* image) {
-    if (image != nullptr) image->locked = false;
-}
-
 CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int32_t height,
                           std::uint32_t clearColor, const CodecRect& dest, const CodecRectF& source,
                           CodecEdge edge) {
@@ -519,10 +495,6 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
     }
     if (!drawResampled(*image, *result, to, from, edge)) return nullptr;
     return result.release();
-}
-
-void codecClose(CodecImage* image) {
-    delete image;
 }
 
 }  // namespace vellica
