@@ -85,10 +85,10 @@ def _ball_shade(size):
             # Blinn-Phong highlight with the viewer on the z axis.
             hx, hy, hz = light[0], light[1], light[2] + 1.0
             hn = math.sqrt(hx * hx + hy * hy + hz * hz)
-            spec = max(0.0, (dx * hx + dy * hy + nz * hz) / hn) ** 40
+            shine = max(0.0, (dx * hx + dy * hy + nz * hz) / hn) ** 40
             # A little light bounced back from below keeps the dark side blue.
             rim = max(0.0, dy) * (1.0 - nz) * 0.35
-            rgb = [min(1.0, base[i] * (0.18 + 0.9 * lambert + rim) + spec * 0.95) for i in range(3)]
+            rgb = [min(1.0, base[i] * (0.18 + 0.9 * lambert + rim) + shine * 0.95) for i in range(3)]
             return rgb + [1.0]
         # Soft shadow: alpha falls off over a few pixels outside the shadow disc.
         sd = math.hypot(x - shadow_x, y - shadow_y) - shadow_r
