@@ -105,10 +105,29 @@ TEST_F(HostTest, WithoutMainFunctionCloseSimplyDestroys) {
     EXPECT_EQ(hostState.closeAllowed.load(), 1);
 }
 
+namespace {
+std::atomic<bool> windowDestroyed;
+
+// A backend whose sleeps last until the window is gone: the worker is still in its first sleep
+// when the Close arrives, however slow the machine.
+class SleepsUntilDestroyed : public HeadlessPlatform {
+public:
+    SleepsUntilDestroyed() : HeadlessPlatform(windowProc) { quietBoxes = true; }
+    void sleep(std::uint32_t milliseconds) override {
+        while (!windowDestroyed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        HeadlessPlatform::sleep(milliseconds);
+    }
+};
+}  // namespace
+
 TEST_F(HostTest, CloseBeforeTheWorkerStartsStopsIt) {
+    auto* sleepy = vellica::testing::keepForever(new SleepsUntilDestroyed);
+    setPlatform(sleepy);
     mainRuns = 0;
+    windowDestroyed = false;
     MainFunction = [] { ++mainRuns; };
-    backend->post(wm::Close);  // handled while the worker sleeps its first 10 ms
+    onDestroy = [] { windowDestroyed = true; };
+    sleepy->post(wm::Close);
     EXPECT_EQ(hostMain(1), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(mainRuns.load(), 0);

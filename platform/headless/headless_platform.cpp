@@ -11,11 +11,6 @@ bool HeadlessPlatform::onWindowThread() const {
     return windowThread_ != std::thread::id() && std::this_thread::get_id() == windowThread_;
 }
 
-std::uint64_t HeadlessPlatform::framesPresented() const {
-    std::lock_guard<std::mutex> guard(const_cast<std::mutex&>(queueLock_));
-    return frames_;
-}
-
 std::uint32_t HeadlessPlatform::milliseconds() {
     if (frameMilliseconds == 0) return MemoryPlatform::milliseconds();
     std::lock_guard<std::mutex> guard(queueLock_);
@@ -25,7 +20,8 @@ std::uint32_t HeadlessPlatform::milliseconds() {
 void HeadlessPlatform::schedule(const ScriptedEvent& event) {
     std::lock_guard<std::mutex> guard(queueLock_);
     if (event.frame <= frames_) {
-        queue_.push_back({event.message, event.wParam, event.lParam, nullptr});
+        queue_.push_back({event.message, event.wParam, event.lParam, nullptr, true});
+        ++scriptPending_;
         queueChanged_.notify_all();
     } else {
         script_.push_back(event);
@@ -41,24 +37,19 @@ void HeadlessPlatform::presentRect(const FrameBuffer& buffer, std::int32_t x, st
         std::unique_lock<std::mutex> held(queueLock_);
         frames = ++frames_;
         virtualNow_ += frameMilliseconds;
-        // Events due after this frame are handled before the next one starts, so scripted runs
-        // see them at exactly the frame they name.
-        bool done = false;
-        bool any = false;
+        // Events due after this frame (and any still waiting from before the first) are handled
+        // before the program goes on, so scripted runs see them at exactly the frame they name.
         for (auto it = script_.begin(); it != script_.end();) {
             if (it->frame <= frames) {
-                queue_.push_back({it->message, it->wParam, it->lParam, nullptr});
+                queue_.push_back({it->message, it->wParam, it->lParam, nullptr, true});
+                ++scriptPending_;
                 it = script_.erase(it);
-                any = true;
             } else {
                 ++it;
             }
         }
-        if (any && windowAlive_) {
-            queue_.push_back({0, 0, 0, &done});  // a marker: every event before it is handled
-            queueChanged_.notify_all();
-            queueChanged_.wait(held, [&] { return done || quit_; });
-        }
+        queueChanged_.notify_all();
+        queueChanged_.wait(held, [&] { return scriptPending_ == 0 || !windowAlive_ || quit_; });
     }
     if (onPresent) onPresent(frames);
 }
@@ -152,13 +143,12 @@ void HeadlessPlatform::destroyWindow(void* window) {
 }
 
 void HeadlessPlatform::dispatch(const Message& m) {
-    if (m.message != 0) {
-        MessageResult result = procedure_(&windowToken_, m.message, m.wParam, m.lParam);
-        if (m.message == wm::Close && result.systemDefault) destroyWindow(&windowToken_);
-    }
-    if (m.done != nullptr) {
+    MessageResult result = procedure_(&windowToken_, m.message, m.wParam, m.lParam);
+    if (m.message == wm::Close && result.systemDefault) destroyWindow(&windowToken_);
+    if (m.done != nullptr || m.scripted) {
         std::lock_guard<std::mutex> guard(queueLock_);
-        *m.done = true;
+        if (m.done != nullptr) *m.done = true;
+        if (m.scripted) --scriptPending_;
         queueChanged_.notify_all();
     }
 }

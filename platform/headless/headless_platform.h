@@ -46,7 +46,6 @@ class HeadlessPlatform : public MemoryPlatform {
     std::function<void(std::uint64_t frames)> onPresent;
 
     std::int32_t cursorCounter() const { return cursor_; }
-    std::uint64_t framesPresented() const;
 
     std::uint32_t milliseconds() override;
     void presentRect(const FrameBuffer& buffer, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -72,7 +71,8 @@ class HeadlessPlatform : public MemoryPlatform {
         std::uint32_t message;
         std::uintptr_t wParam;
         std::intptr_t lParam;
-        bool* done;  // set when handled, for sent messages
+        bool* done;             // set when handled, for sent messages
+        bool scripted = false;  // from the script: counted in scriptPending_
     };
     struct Timer {
         std::chrono::steady_clock::duration period;
@@ -93,6 +93,7 @@ class HeadlessPlatform : public MemoryPlatform {
     bool quit_ = false;
     std::int32_t quitCode_ = 0;
     std::uint64_t frames_ = 0;
+    std::int32_t scriptPending_ = 0;  // scripted events queued but not yet handled
     std::uint32_t virtualNow_ = 1000000;
     std::int32_t cursor_ = 0;
 };
