@@ -8,7 +8,8 @@ namespace vellica {
 HeadlessPlatform::HeadlessPlatform(WindowProcedure procedure) : procedure_(procedure) {}
 
 bool HeadlessPlatform::onWindowThread() const {
-    return windowThread_ != std::thread::id() && std::this_thread::get_id() == windowThread_;
+    std::thread::id window = windowThread_.load();
+    return window != std::thread::id() && std::this_thread::get_id() == window;
 }
 
 std::uint32_t HeadlessPlatform::milliseconds() {

@@ -4,6 +4,7 @@
 // input events can be fed in by frame number; an optional virtual clock makes runs repeatable.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -84,7 +85,7 @@ class HeadlessPlatform : public MemoryPlatform {
     WindowProcedure procedure_;
     int windowToken_ = 0;  // the window's handle is this member's address
     bool windowAlive_ = false;
-    std::thread::id windowThread_;
+    std::atomic<std::thread::id> windowThread_{};  // read by the worker without the lock
     std::mutex queueLock_;
     std::condition_variable queueChanged_;
     std::deque<Message> queue_;
