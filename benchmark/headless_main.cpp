@@ -29,9 +29,10 @@ const char usage[] =
     "  --seed S            random seed instead of the clock's (reproducible frames)\n"
     "  --frame-ms N        a virtual clock that moves exactly N ms per presented frame\n"
     "  --snapshot FILE     write the last presented frame to FILE as a PNG\n"
-    "  --keys SCRIPT       key events from a file: lines 'FRAME down|up|press KEY'\n"
+    "  --keys SCRIPT       input events from a file: lines 'FRAME down|up|press KEY'\n"
     "                      (KEY a virtual-key code or a key name such as Esc, CL, CR)\n"
-    "                      or 'FRAME close'; '#' starts a comment\n"
+    "                      'FRAME move X Y', 'FRAME left|middle|right down|up' or\n"
+    "                      'FRAME close'; '#' starts a comment\n"
     "  --quiet             print nothing but errors\n"
     "  --help              this text\n";
 
@@ -124,6 +125,26 @@ void readScript(const std::string& path, HeadlessPlatform& system) {
         if (!(words >> event)) fail(where + ": missing event");
         if (event == "close") {
             system.schedule({frame, wm::Close, 0, 0});
+            continue;
+        }
+        if (event == "move") {  // FRAME move X Y: client coordinates, 16 bits each
+            std::string x, y;
+            if (!(words >> x >> y)) fail(where + ": move needs X and Y");
+            auto position =
+                static_cast<std::intptr_t>(number(where.c_str(), x.c_str(), 65535) |
+                                           number(where.c_str(), y.c_str(), 65535) << 16);
+            system.schedule({frame, wm::MouseMove, 0, position});
+            continue;
+        }
+        if (event == "left" || event == "middle" || event == "right") {  // FRAME left down|up
+            std::string direction;
+            words >> direction;
+            if (direction != "down" && direction != "up") fail(where + ": want down or up");
+            bool down = direction == "down";
+            std::uint32_t message = event == "left"     ? (down ? wm::LeftDown : wm::LeftUp)
+                                    : event == "middle" ? (down ? wm::MiddleDown : wm::MiddleUp)
+                                                        : (down ? wm::RightDown : wm::RightUp);
+            system.schedule({frame, message, 0, 0});
             continue;
         }
         if (!(words >> key)) fail(where + ": missing key");

@@ -25,11 +25,14 @@ foreach(bad "--bogus" "--sprites;50" "--frames" "--frames;0" "--frames;abc" "--s
     endif()
 endforeach()
 
-file(WRITE "${WORK}/bad.keys" "3 wiggle CL\n")
-run_runner(2 --keys "${WORK}/bad.keys")
+foreach(bad "3 wiggle CL" "3 move 10" "3 right sideways" "x press CL")
+    file(WRITE "${WORK}/bad.keys" "${bad}\n")
+    run_runner(2 --keys "${WORK}/bad.keys")
+endforeach()
 
 # A scripted run: quiet, a key script, a snapshot.
-file(WRITE "${WORK}/run.keys" "# slow down, then speed up\n3 press CL\n5 down 39\n6 up CR\n")
+file(WRITE "${WORK}/run.keys"
+    "# slow down, then speed up\n3 press CL\n5 down 39\n6 up CR\n7 move 10 20\n8 left down\n8 left up\n")
 run_runner(0 --frames 12 --seed 7 --frame-ms 4 --keys "${WORK}/run.keys"
            --snapshot "${WORK}/last.png" --quiet)
 if(NOT out STREQUAL "")
