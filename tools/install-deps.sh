@@ -11,6 +11,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64  # Windows builds
     libpng-dev libgif-dev libjpeg62-turbo-dev libpixman-1-dev  # image decoding off Windows
     libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
+    libxfixes-dev xfonts-base         # X11: clipboard-owner changes; core fonts for boxes and the preview
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
 )
 

@@ -273,6 +273,7 @@ struct X11Platform::Impl {
     GC presentGc = nullptr;
     Window presentGcWindow = 0;
     int fixesEventBase = -1;
+    bool detectableRepeat = false;  // the server sends no releases between repeats
 
     Window window = 0;       // the program's window (0: none)
     bool ownWindow = false;  // created here (false: a foreign window it draws into)
@@ -358,7 +359,7 @@ bool X11Platform::open(const char* displayName, std::string& error) {
     x.clipboard = XInternAtom(x.display, "CLIPBOARD", False);
     // A held key repeats as presses alone, without the releases in between.
     Bool detectable = False;
-    XkbSetDetectableAutoRepeat(x.display, True, &detectable);
+    x.detectableRepeat = XkbSetDetectableAutoRepeat(x.display, True, &detectable) && detectable;
     // Screen size changes (RandR resizes and rotations) reach the root window as configures.
     XSelectInput(x.display, x.root, StructureNotifyMask);
     if (pipe2(x.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -872,15 +873,24 @@ void X11Platform::handleEvent(void* raw) {
             if (std::uint32_t key = keyOf(event.xkey)) dispatch({wm::KeyDown, key, 1, nullptr});
             break;
         case KeyRelease: {
-            // Without detectable auto-repeat (or from a client that sends it so), a held key
+            // Without detectable auto-repeat, or from a client that sends it so, a held key
             // arrives as release/press pairs with one time stamp: the release is no release,
-            // and the press that follows is a repeat (which the input state ignores).
-            if (XEventsQueued(x.display, QueuedAfterReading) > 0) {
-                XEvent next;
-                XPeekEvent(x.display, &next);
-                if (next.type == KeyPress && next.xkey.window == event.xkey.window &&
-                    next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time) {
-                    break;
+            // and the press that follows is a repeat (which the input state ignores). Releases
+            // the server makes under detectable auto-repeat are always real.
+            if (!x.detectableRepeat || event.xkey.send_event) {
+                if (XEventsQueued(x.display, QueuedAfterReading) == 0) {
+                    // The press of a pair may still be on its way: give it a moment.
+                    pollfd more{ConnectionNumber(x.display), POLLIN, 0};
+                    poll(&more, 1, 10);
+                }
+                if (XEventsQueued(x.display, QueuedAfterReading) > 0) {
+                    XEvent next;
+                    XPeekEvent(x.display, &next);
+                    if (next.type == KeyPress && next.xkey.window == event.xkey.window &&
+                        next.xkey.keycode == event.xkey.keycode &&
+                        next.xkey.time == event.xkey.time) {
+                        break;
+                    }
                 }
             }
             if (std::uint32_t key = keyOf(event.xkey)) {
