@@ -386,10 +386,6 @@ void X11Platform::wake() {
     (void)written;  // a full pipe already wakes the loop
 }
 
-std::uint32_t X11Platform::milliseconds() {
-    return MemoryPlatform::milliseconds();
-}
-
 void X11Platform::screenSize(std::int32_t& width, std::int32_t& height) {
     width = x_->screenWidth;
     height = x_->screenHeight;
@@ -560,7 +556,11 @@ std::int32_t X11Platform::messageBox(const char16_t* text, const char16_t* title
     Impl& x = *x_;
     if (x.displayName.empty()) return 1;
     x11::MessageBoxWindow box;
-    Window owner = x.windowAlive && x.ownWindow ? x.window : 0;
+    Window owner = 0;
+    {
+        std::lock_guard<std::mutex> guard(x.presentLock);
+        if (x.windowAlive && x.ownWindow) owner = x.window;
+    }
     if (!box.open(x.displayName.c_str(), owner, body, caption, type)) return 1;
     bool windowThread = onWindowThread();
     for (;;) {

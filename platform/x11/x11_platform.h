@@ -49,7 +49,6 @@ class X11Platform : public MemoryPlatform {
     // True when frames go through shared memory (known after the first buffer is made).
     bool sharedMemory() const { return shmUsable_; }
 
-    std::uint32_t milliseconds() override;
     void screenSize(std::int32_t& width, std::int32_t& height) override;
     bool createFrameBuffer(std::int32_t width, std::int32_t height, FrameBuffer& out) override;
     void releaseFrameBuffer(FrameBuffer& buffer) override;

@@ -202,6 +202,40 @@ INSTANTIATE_TEST_SUITE_P(Repeats, HeldKey,
                                            HeldKeyCase{"ReleasePressPairs", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The screen's size changes under a running benchmark (RandR resizes and rotations reach the
+// root window as a configure): the refusal box titled with the caption, then the end.
+TEST_F(WindowTest, ScreenSizeChangeIsRefusedWithABox) {
+    std::string trace = xtest::temporaryFile("trace");
+    Program run(program, {}, environment(trace));
+    ASSERT_NE(xtest::findWindow(display, "Tessaloria", 10s), 0u) << run.errors();
+    ASSERT_TRUE(xtest::waitForSprites(trace, 1000, 10s));
+    Window root = DefaultRootWindow(display);
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = event.xconfigure.window = root;
+    event.xconfigure.width = 768;
+    event.xconfigure.height = 1024;
+    XSendEvent(display, root, False, StructureNotifyMask, &event);
+    XFlush(display);
+    Window box = 0;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (box == 0 && std::chrono::steady_clock::now() < deadline) {
+        // The program's window has the same title: the box is the other one.
+        for (Window w : xtest::children(display, root)) {
+            if (xtest::windowTitle(display, w) == "Tessaloria" &&
+                xtest::geometry(display, w).width != 800) {
+                box = w;
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(box, 0u) << run.errors();
+    xtest::sendKey(display, box, XK_Return, true, ++time);
+    EXPECT_EQ(run.wait(10s), std::optional<int>(0)) << run.errors();
+    EXPECT_NE(run.errors().find("Adequate Desktop Resizing or Rotation on the fly"),
+              std::string::npos);
+}
+
 // An unknown switch: the help box, a dialog with the help title, which Enter closes.
 TEST_F(WindowTest, HelpBoxClosesOnEnter) {
     Program run(program, {"/x"}, environment());
