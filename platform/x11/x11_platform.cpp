@@ -279,7 +279,8 @@ struct X11Platform::Impl {
     bool ownWindow = false;  // created here (false: a foreign window it draws into)
     bool windowAlive = false;
     RunMode mode = RunMode::Normal;
-    Window target = 0;  // Normal mode inside this window, when not 0
+    Window target = 0;        // Normal mode inside this window, when not 0
+    bool rootTarget = false;  // -root: the target is the root window
     DrawContext dc;
     Cursor blankCursor = 0;
     XFontStruct* font = nullptr;
@@ -300,6 +301,7 @@ void X11Platform::setArguments(int argc, char** argv) {
         std::string argument = argv[i];
         if (i > 0 && argument == "-window-id") {
             x_->target = parseWindowId(i + 1 < argc ? argv[i + 1] : nullptr);
+            x_->rootTarget = false;
             fromFlag = true;
             ++i;
             if (x_->target == 0) x_->target = ~Window(0);  // named, but no window: ends at once
@@ -308,7 +310,7 @@ void X11Platform::setArguments(int argc, char** argv) {
         if (i > 0 && argument == "-root") {
             x_->target = 0;
             fromFlag = true;
-            x_->root = ~Window(0);  // resolved once the display is open
+            x_->rootTarget = true;  // resolved once the display is open
             continue;
         }
         arguments_.push_back(utf8ToUtf16(argument));
@@ -339,10 +341,9 @@ bool X11Platform::open(const char* displayName, std::string& error) {
         error = std::string("cannot open a second connection to the X display \"") + name + "\"";
         return false;
     }
-    bool rootRequested = x.root == ~Window(0);
     x.screen = DefaultScreen(x.display);
     x.root = RootWindow(x.display, x.screen);
-    if (rootRequested) x.target = x.root;
+    if (x.rootTarget) x.target = x.root;
     x.visual = DefaultVisual(x.display, x.screen);
     x.depth = DefaultDepth(x.display, x.screen);
     x.screenWidth = DisplayWidth(x.display, x.screen);
