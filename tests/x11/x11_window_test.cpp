@@ -236,16 +236,54 @@ TEST_F(WindowTest, ScreenSizeChangeIsRefusedWithABox) {
               std::string::npos);
 }
 
-// An unknown switch: the help box, a dialog with the help title, which Enter closes.
-TEST_F(WindowTest, HelpBoxClosesOnEnter) {
+struct DismissCase {
+    const char* name;
+    KeySym key;  // 0: a click on OK
+};
+
+void PrintTo(const DismissCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HelpBox : public WindowTest, public ::testing::WithParamInterface<DismissCase> {};
+
+// An unknown switch: the help box, a dialog with the help title and the help text (also on
+// stderr); Enter, Esc, Space or a click on OK closes it and the program ends with exit code 0.
+TEST_P(HelpBox, ShowsTheHelpAndCloses) {
     Program run(program, {"/x"}, environment());
     Window box = xtest::findWindow(display, "    Tessaloria", 10s);
     ASSERT_NE(box, 0u) << run.errors();
+    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(run.running());
-    xtest::sendKey(display, box, XK_Return, true, ++time);
+    if (GetParam().key != 0) {
+        xtest::sendKey(display, box, GetParam().key, true, ++time);
+    } else {
+        // OK sits centred at the bottom of the box.
+        xtest::Geometry g = xtest::geometry(display, box);
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.window = box;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.button = Button1;
+            event.xbutton.x = g.width / 2;
+            event.xbutton.y = g.height - 20;
+            event.xbutton.same_screen = True;
+            XSendEvent(display, box, True,
+                       type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush(display);
+    }
     EXPECT_EQ(run.wait(10s), std::optional<int>(0));
     EXPECT_NE(run.errors().find("Выход - клавиша Esc"), std::string::npos) << run.errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Dismissing, HelpBox,
+                         ::testing::Values(DismissCase{"Enter", XK_Return},
+                                           DismissCase{"Esc", XK_Escape},
+                                           DismissCase{"Space", XK_space},
+                                           DismissCase{"ClickOnOk", 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // "/p" with no window: the process ends at once with exit code 0 and never makes a window.
 TEST_F(WindowTest, PreviewWithoutAWindowEndsAtOnce) {
