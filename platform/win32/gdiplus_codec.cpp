@@ -328,7 +328,8 @@ bool finite(const CodecRectF& r) {
 }
 
 // The geometry the codec interface allows: a source whose coordinates, and reduction factors,
-// stay below 32767 (what a 16.16 fixed-point filter represents on every system).
+// stay below 32767 (what a 16.16 fixed-point filter represents on every system), measured in
+// the pixels the filter sees (averaged ones after a strong reduction).
 bool representable(const CodecRectF& s, const CodecRect& d) {
     constexpr double kLimit = 32767.0;
     const double x0 = s.x, y0 = s.y, x1 = double(s.x) + s.width, y1 = double(s.y) + s.height;
@@ -337,16 +338,24 @@ bool representable(const CodecRectF& s, const CodecRect& d) {
            double(s.height) / d.height < kLimit;
 }
 
+// The pixels a resample draws from: the image itself (straight ARGB), or its premultiplied
+// area average (PARGB).
+struct SourcePixels {
+    std::uint32_t* pixels;
+    std::int32_t width, height;
+    Gdiplus::PixelFormat format;
+};
+
 // Draws `source` of `image` into `dest` of `result` (whose pixels hold the cleared colour).
-bool drawResampled(const CodecImage& image, CodecImage& result, const CodecRect& dest,
+bool drawResampled(const SourcePixels& image, CodecImage& result, const CodecRect& dest,
                    const CodecRectF& source, CodecEdge edge) {
     Session session;
     if (!session.open()) return false;
     // Both buffers are wrapped, not copied: GDI+ reads the source and draws into the result.
     BitmapOwner from, to;
-    if (flat::GdipCreateBitmapFromScan0(
-            image.width, image.height, image.width * 4, PixelFormat32bppARGB,
-            reinterpret_cast<BYTE*>(image.pixels.get()), &from.bitmap) != Gdiplus::Ok ||
+    if (flat::GdipCreateBitmapFromScan0(image.width, image.height, image.width * 4, image.format,
+                                        reinterpret_cast<BYTE*>(image.pixels),
+                                        &from.bitmap) != Gdiplus::Ok ||
         flat::GdipCreateBitmapFromScan0(
             result.width, result.height, result.width * 4, PixelFormat32bppARGB,
             reinterpret_cast<BYTE*>(result.pixels.get()), &to.bitmap) != Gdiplus::Ok) {
@@ -474,7 +483,7 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
     const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{dest.x} + dest.width, width);
     const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{dest.y} + dest.height, height);
     const bool draws = dest.width > 0 && dest.height > 0 && x0 < x1 && y0 < y1 && finite(source) &&
-                       source.width > 0 && source.height > 0 && representable(source, dest);
+                       source.width > 0 && source.height > 0;
     if (!draws) return result.release();
 
     CodecRect to = dest;
@@ -493,7 +502,23 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
         to = CodecRect{std::int32_t(x0), std::int32_t(y0), std::int32_t(x1 - x0),
                        std::int32_t(y1 - y0)};
     }
-    if (!drawResampled(*image, *result, to, from, edge)) return nullptr;
+    // A strong reduction is area-averaged first (codec_image.h): GDI+ then never filters more
+    // than a few dozen source pixels into one, whatever the ratio, and the source rectangle is
+    // measured in averaged pixels.
+    const codec::AxisPlan planX = codec::planAxis(image->width, double(from.width) / to.width);
+    const codec::AxisPlan planY = codec::planAxis(image->height, double(from.height) / to.height);
+    if (!planX.draws || !planY.draws) return result.release();
+    SourcePixels pixels{image->pixels.get(), image->width, image->height, PixelFormat32bppARGB};
+    std::unique_ptr<std::uint32_t[]> averaged;
+    if (planX.length != image->width || planY.length != image->height) {
+        averaged = codec::premultipliedAreaAverage(*image, planX.length, planY.length);
+        if (!averaged) return nullptr;
+        pixels = {averaged.get(), planX.length, planY.length, PixelFormat32bppPARGB};
+        from = {float(from.x / planX.factor), float(from.y / planY.factor),
+                float(from.width / planX.factor), float(from.height / planY.factor)};
+    }
+    if (!representable(from, to)) return result.release();
+    if (!drawResampled(pixels, *result, to, from, edge)) return nullptr;
     return result.release();
 }
 
