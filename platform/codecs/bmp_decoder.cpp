@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/codecs/codec_internal.h"
+#include "platform/codecs/format_rules.h"
 
 namespace vellica::codec {
 namespace {
@@ -96,18 +97,11 @@ bool readHeader(const std::uint8_t* data, std::size_t size, Header& h) {
     return true;
 }
 
-// The palette as opaque colours; indices past its end show black.
-bool readPalette(const std::uint8_t* data, std::size_t size, const Header& h,
+// The palette's first `count` entries (bmpPaletteEntries) as opaque colours; indices past them
+// show black.
+bool readPalette(const std::uint8_t* data, std::size_t size, const Header& h, std::uint32_t count,
                  std::uint32_t (&palette)[256]) {
     std::fill_n(palette, 256, 0xFF000000u);
-    // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
-    // OS/2 header, which has no count, often store a shorter palette.
-    const std::uint32_t full = 1u << h.bitCount;
-    std::uint32_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
-    if (h.pixelOffset >= h.paletteOffset) {
-        count = std::uint32_t(
-            std::min<std::size_t>(count, (h.pixelOffset - h.paletteOffset) / h.paletteEntryBytes));
-    }
     const std::size_t end = h.paletteOffset + std::size_t(count) * h.paletteEntryBytes;
     if (end > size) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -247,9 +241,14 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixe
         (c == kBiRle8 && bits == 8 && !topDown) || (c == kBiRle4 && bits == 4 && !topDown);
     if (!valid) return false;
 
+    std::uint32_t colours = 0;
+    if (!bmpPaletteEntries(bits, h.colorsUsed, h.paletteOffset, h.pixelOffset, h.paletteEntryBytes,
+                           colours)) {
+        return false;
+    }
     std::uint32_t palette[256];
     std::fill_n(palette, 256, 0xFF000000u);
-    if (bits <= 8 && !readPalette(data, size, h, palette)) return false;
+    if (bits <= 8 && !readPalette(data, size, h, colours, palette)) return false;
     // Checked before the allocation: a header alone must not cost a huge buffer.
     const bool rle = c == kBiRle8 || c == kBiRle4;
     if (!rle && !rowsPresent(size, h, h.width, height)) return false;

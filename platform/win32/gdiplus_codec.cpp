@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/codecs/codec_image.h"
+#include "platform/codecs/format_rules.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/win32/image_check.h"
 
@@ -259,20 +260,41 @@ std::unique_ptr<CodecImage> toDeclaredSize(std::unique_ptr<CodecImage> decoded,
     return placed;
 }
 
+// The size of the colour table put into a GIF that carries none: 256 entries (size bits 7).
+constexpr std::size_t kGifDefaultTableBytes = 3 * 256;
+
 // Decodes a whole file already checked with checkImageFile, through a stream on a movable
-// global block holding a copy of the bytes (the stream frees the block).
+// global block holding a copy of the bytes (the stream frees the block). A GIF whose first
+// frame has no colour table at all is given the default table (format_rules.h) as its screen's
+// table in that copy, so that the system decoder shows it as the library decoders do.
 CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
                           const win32::ImageLayout& layout) {
     Session session;
     if (!session.open()) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    // A checked GIF has its 13-byte header and screen descriptor.
+    const bool addTable = layout.format == win32::ImageFormat::Gif && !layout.gifColourTable;
+    const std::size_t added = addTable ? kGifDefaultTableBytes : 0;
+    if (size > SIZE_MAX - added) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size + added);
     if (block == nullptr) return nullptr;
-    void* copy = GlobalLock(block);
+    auto* copy = static_cast<std::uint8_t*>(GlobalLock(block));
     if (copy == nullptr) {
         GlobalFree(block);
         return nullptr;
     }
-    std::memcpy(copy, data, size);
+    if (addTable) {
+        std::memcpy(copy, data, 13);
+        copy[10] = std::uint8_t(copy[10] | 0x87);  // a global table of 2^(7 + 1) entries
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const std::uint32_t colour = codec::gifDefaultColour(i);
+            copy[13 + 3 * i] = std::uint8_t(colour >> 16);
+            copy[13 + 3 * i + 1] = std::uint8_t(colour >> 8);
+            copy[13 + 3 * i + 2] = std::uint8_t(colour);
+        }
+        std::memcpy(copy + 13 + added, data + 13, size - 13);
+    } else {
+        std::memcpy(copy, data, size);
+    }
     GlobalUnlock(block);
     StreamOwner stream;
     if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream.stream))) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/codecs/format_rules.h"
 #include "platform/codecs/image_codec.h"
 
 namespace vellica::win32 {
@@ -161,6 +162,7 @@ bool checkGif(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
         const std::uint64_t height = le16(data + pos + 7);
         const std::uint8_t flags = data[pos + 9];
         pos += 10;
+        layout.gifColourTable = (data[10] & 0x80) != 0 || (flags & 0x80) != 0;
         if ((flags & 0x80) != 0) {
             const std::size_t table = std::size_t(3) << ((flags & 7) + 1);
             if (table > size - pos) return false;
@@ -409,14 +411,12 @@ bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
     layout.width = std::int32_t(h.width);
     layout.height = std::int32_t(height);
     layout.pixelOffset = pixelOffset;
+    std::uint32_t count = 0;
+    if (!codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, pixelOffset,
+                                  h.paletteEntryBytes, count)) {
+        return false;
+    }
     if (h.bitCount <= 8) {
-        // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
-        // OS/2 header, which has no count, often store a shorter palette.
-        const std::uint32_t full = 1u << h.bitCount;
-        std::size_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
-        if (pixelOffset >= h.headerEnd) {
-            count = std::min(count, (pixelOffset - h.headerEnd) / h.paletteEntryBytes);
-        }
         if (h.headerEnd > size || count * h.paletteEntryBytes > size - h.headerEnd) return false;
         if (count > 0) {
             const std::uint8_t* first = data + h.headerEnd;  // blue, green, red
@@ -487,7 +487,11 @@ bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t 
     BmpHeader h;
     if (data == nullptr || !readBmpHeader(data, size, 0, h)) return false;
     const std::int64_t height = h.height < 0 ? -h.height : h.height;
-    return imageSizeAllowed(h.width, height, maxPixels) && bmpLayoutValid(h);
+    // The pixels follow the palette: only the colour count can be wrong.
+    std::uint32_t colours = 0;
+    return imageSizeAllowed(h.width, height, maxPixels) && bmpLayoutValid(h) &&
+           codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, SIZE_MAX,
+                                    h.paletteEntryBytes, colours);
 }
 
 }  // namespace vellica::win32
