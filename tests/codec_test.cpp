@@ -357,6 +357,8 @@ TEST(CodecBmp, UncompressedLayoutsDecodeExactly) {
         {"32 bit 10-bit fields, V5 header", 32, 3, 124, 3, 2, 0, {0x3FF00000, 0x000FFC00, 0x3FF}},
         {"OS/2 core 8 bit", 8, 0, 12, 5, 2, 7, {}},
         {"OS/2 core 24 bit", 24, 0, 12, 2, 2, 0, {}},
+        {"OS/2 2.x 8 bit", 8, 0, 64, 5, 3, 256, {}},
+        {"OS/2 2.x 24 bit", 24, 0, 64, 3, 2, 0, {}},
     };
     std::mt19937 rng(5);
     for (const BmpCase& c : cases) {

@@ -1,6 +1,7 @@
 // BMP: a bounded reader for the common forms (no library for it is packaged).
 //
-// Headers: OS/2 core (12 bytes) and Windows info headers of 40, 52, 56, 108 and 124 bytes.
+// Headers: OS/2 core (12 bytes), OS/2 2.x (64 bytes) and Windows info headers of 40, 52, 56, 108
+// and 124 bytes.
 // Pixels: 1, 4 and 8 bits through a palette (uncompressed, or RLE4/RLE8), 16 bits (5-5-5 or
 // bit fields), 24 bits, 32 bits (B, G, R, unused, or bit fields); rows bottom-up, or top-down
 // for a negative height. The result is always opaque: an alpha byte or mask is not used.
@@ -71,14 +72,17 @@ bool readHeader(const std::uint8_t* data, std::size_t size, Header& h) {
         h.bitCount = read16(info + 10);
         h.paletteEntryBytes = 3;
         h.paletteOffset = 14 + 12;
-    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
-               headerSize == 124) {
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
+               headerSize == 108 || headerSize == 124) {
         if (size < 14 + std::size_t(headerSize)) return false;
         h.width = std::int32_t(read32(info + 4));
         h.height = std::int32_t(read32(info + 8));
         h.bitCount = read16(info + 14);
         h.compression = read32(info + 16);
         h.colorsUsed = read32(info + 32);
+        // The OS/2 2.x header begins as the 40-byte one; its compressions 3 and 4 are Huffman
+        // and RLE24 codes, not read here.
+        if (headerSize == 64 && h.compression > kBiRle4) return false;
         h.paletteOffset = 14 + std::size_t(headerSize);
         if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
             if (headerSize == 40) {

@@ -260,29 +260,30 @@ std::unique_ptr<CodecImage> toDeclaredSize(std::unique_ptr<CodecImage> decoded,
     return placed;
 }
 
-// The size of the colour table put into a GIF that carries none: 256 entries (size bits 7).
+// The copy of a checked file handed to the system decoder differs from the file in two cases,
+// so that the system decoder shows them as the library decoders do: a GIF whose first frame has
+// no colour table at all gets the default table (format_rules.h) as its screen's, 256 entries;
+// an OS/2 2.x BMP header becomes the Windows info header its first 40 bytes are, the rest of
+// the file moving up by the difference.
 constexpr std::size_t kGifDefaultTableBytes = 3 * 256;
+constexpr std::size_t kOs2HeaderExtra = 64 - 40;
 
-// Decodes a whole file already checked with checkImageFile, through a stream on a movable
-// global block holding a copy of the bytes (the stream frees the block). A GIF whose first
-// frame has no colour table at all is given the default table (format_rules.h) as its screen's
-// table in that copy, so that the system decoder shows it as the library decoders do.
-CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
-                          const win32::ImageLayout& layout) {
-    Session session;
-    if (!session.open()) return nullptr;
-    // A checked GIF has its 13-byte header and screen descriptor.
-    const bool addTable = layout.format == win32::ImageFormat::Gif && !layout.gifColourTable;
-    const std::size_t added = addTable ? kGifDefaultTableBytes : 0;
-    if (size > SIZE_MAX - added) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size + added);
-    if (block == nullptr) return nullptr;
-    auto* copy = static_cast<std::uint8_t*>(GlobalLock(block));
-    if (copy == nullptr) {
-        GlobalFree(block);
-        return nullptr;
+// The size of the copy.
+std::size_t copySize(std::size_t size, const win32::ImageLayout& layout) {
+    if (layout.format == win32::ImageFormat::Gif && !layout.gifColourTable) {
+        return size + kGifDefaultTableBytes;
     }
-    if (addTable) {
+    if (layout.format == win32::ImageFormat::Bmp && layout.bmpOs2Header) {
+        return size - kOs2HeaderExtra;
+    }
+    return size;
+}
+
+// Writes the copy (copySize bytes) of a checked file: a GIF has its 13-byte header and screen
+// descriptor, an OS/2 BMP its pixels after the 64-byte header.
+void writeCopy(const std::uint8_t* data, std::size_t size, const win32::ImageLayout& layout,
+               std::uint8_t* copy) {
+    if (layout.format == win32::ImageFormat::Gif && !layout.gifColourTable) {
         std::memcpy(copy, data, 13);
         copy[10] = std::uint8_t(copy[10] | 0x87);  // a global table of 2^(7 + 1) entries
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -291,10 +292,36 @@ CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint6
             copy[13 + 3 * i + 1] = std::uint8_t(colour >> 8);
             copy[13 + 3 * i + 2] = std::uint8_t(colour);
         }
-        std::memcpy(copy + 13 + added, data + 13, size - 13);
+        std::memcpy(copy + 13 + kGifDefaultTableBytes, data + 13, size - 13);
+    } else if (layout.format == win32::ImageFormat::Bmp && layout.bmpOs2Header) {
+        auto put32 = [copy](std::size_t at, std::size_t v) {
+            for (int i = 0; i < 4; ++i) copy[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+        };
+        std::memcpy(copy, data, 14 + 40);
+        put32(2, size - kOs2HeaderExtra);                 // the file size
+        put32(10, layout.pixelOffset - kOs2HeaderExtra);  // where the pixels start
+        put32(14, 40);                                    // the header size
+        std::memcpy(copy + 14 + 40, data + 14 + 64, size - 14 - 64);
     } else {
         std::memcpy(copy, data, size);
     }
+}
+
+// Decodes a whole file already checked with checkImageFile, through a stream on a movable
+// global block holding a copy of the bytes (the stream frees the block).
+CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+                          const win32::ImageLayout& layout) {
+    Session session;
+    if (!session.open()) return nullptr;
+    if (size > SIZE_MAX - kGifDefaultTableBytes) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, copySize(size, layout));
+    if (block == nullptr) return nullptr;
+    auto* copy = static_cast<std::uint8_t*>(GlobalLock(block));
+    if (copy == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    writeCopy(data, size, layout, copy);
     GlobalUnlock(block);
     StreamOwner stream;
     if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream.stream))) {

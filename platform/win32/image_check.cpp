@@ -315,8 +315,8 @@ bool readBmpHeader(const std::uint8_t* info, std::size_t available, std::size_t 
         h.headerEnd = base + 12;
         return true;
     }
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124) {
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
+        headerSize != 108 && headerSize != 124) {
         return false;
     }
     if (available < headerSize) return false;
@@ -325,6 +325,9 @@ bool readBmpHeader(const std::uint8_t* info, std::size_t available, std::size_t 
     h.bitCount = le16(info + 14);
     h.compression = le32(info + 16);
     h.colorsUsed = le32(info + 32);
+    // The OS/2 2.x header begins as the 40-byte one; its compressions 3 and 4 are Huffman and
+    // RLE24 codes, refused.
+    if (headerSize == 64 && h.compression > kBiRle4) return false;
     h.headerEnd = base + headerSize;
     if (headerSize == 40 && (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields)) {
         // The masks follow a 40-byte header (a fourth, for alpha, with alpha bit fields).
@@ -411,6 +414,7 @@ bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
     layout.width = std::int32_t(h.width);
     layout.height = std::int32_t(height);
     layout.pixelOffset = pixelOffset;
+    layout.bmpOs2Header = le32(data + 14) == 64;
     std::uint32_t count = 0;
     if (!codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, pixelOffset,
                                   h.paletteEntryBytes, count)) {
@@ -485,7 +489,8 @@ void paintRunLengthGaps(const std::uint8_t* data, std::size_t size, const ImageL
 
 bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {
     BmpHeader h;
-    if (data == nullptr || !readBmpHeader(data, size, 0, h)) return false;
+    // A resource goes to the system decoder as it is: only the headers it reads.
+    if (data == nullptr || !readBmpHeader(data, size, 0, h) || le32(data) == 64) return false;
     const std::int64_t height = h.height < 0 ? -h.height : h.height;
     // The pixels follow the palette: only the colour count can be wrong.
     std::uint32_t colours = 0;
