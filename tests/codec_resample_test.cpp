@@ -348,7 +348,8 @@ double greyRamp(std::uint32_t i, std::uint32_t length) {
 
 // Reductions of thousands, up to the largest image side, to one or a few pixels, along either
 // axis: every pixel shows the average of the source it covers. Filters that are not boxes
-// differ from it by a step or two at mirrored edges.
+// differ from it by a step or two at mirrored edges. Wine's point-sampling resampler shows a
+// flat colour right, but a ramp only where its corner sample happens to fall.
 TEST(CodecResample, StrongReductionsShowTheAverage) {
     struct Case {
         std::uint32_t length;  // of the long side; the other is 1
@@ -360,6 +361,7 @@ TEST(CodecResample, StrongReductionsShowTheAverage) {
         for (bool horizontal : {true, false}) {
             for (auto valueAt : {flatGrey, greyRamp}) {
                 const bool flat = valueAt == flatGrey;
+                if (!flat && bilinearWineResampler()) continue;
                 SCOPED_TRACE(std::to_string(c.length) + (horizontal ? " wide" : " tall") +
                              (flat ? ", flat" : ", ramp") + " to " + std::to_string(c.along));
                 std::vector<std::uint32_t> pixels;
@@ -392,7 +394,8 @@ TEST(CodecResample, StrongReductionsShowTheAverage) {
 }
 
 // The area average before a strong reduction, against the same sums in floating point: each
-// averaged pixel the alpha-weighted mean of the source it covers, partial pixels in part.
+// averaged pixel the alpha-weighted mean of the source it covers, partial pixels in part, in
+// both forms.
 TEST(CodecResample, AreaAverageWeighsEverySourcePixelByItsShare) {
     std::mt19937 rng(21);
     for (int round = 0; round < 40; ++round) {
@@ -408,8 +411,10 @@ TEST(CodecResample, AreaAverageWeighsEverySourcePixelByItsShare) {
             image.pixels[i] = std::uint32_t(rng());
             if (round % 4 == 0) image.pixels[i] |= 0xFF000000u;
         }
-        const std::unique_ptr<std::uint32_t[]> got = codec::premultipliedAreaAverage(image, w, h);
+        const std::unique_ptr<std::uint32_t[]> got = codec::areaAverage(image, w, h, true);
+        const std::unique_ptr<std::uint32_t[]> straight = codec::areaAverage(image, w, h, false);
         ASSERT_NE(got, nullptr);
+        ASSERT_NE(straight, nullptr);
         // The share of source pixel i (of n) in averaged pixel j (of m).
         auto share = [](std::int32_t i, std::int32_t n, std::int32_t j, std::int32_t m) {
             const double lo = std::max(double(i) / n, double(j) / m);
@@ -431,9 +436,15 @@ TEST(CodecResample, AreaAverageWeighsEverySourcePixelByItsShare) {
                     }
                 }
                 const std::uint32_t p = got[std::size_t(y) * std::size_t(w) + x];
+                const std::uint32_t q = straight[std::size_t(y) * std::size_t(w) + x];
                 for (int c = 0; c < 4; ++c) {
                     ASSERT_NEAR(channelOf(p, 24 - 8 * c), sums[c], 0.5 + 1e-9)
                         << "channel " << c << " of " << hex(p) << " at " << x << ", " << y;
+                    // Straight colour: the premultiplied sum over the alpha sum.
+                    const double colour =
+                        c == 0 || sums[0] == 0 ? sums[c] : sums[c] * 255 / sums[0];
+                    ASSERT_NEAR(channelOf(q, 24 - 8 * c), colour, 0.5 + 1e-9)
+                        << "channel " << c << " of " << hex(q) << " at " << x << ", " << y;
                 }
             }
         }

@@ -84,14 +84,18 @@ void addWeighted(Sums& to, const Sums& from, std::uint64_t weight) {
 
 }  // namespace
 
-std::unique_ptr<std::uint32_t[]> premultipliedAreaAverage(const CodecImage& image,
-                                                          std::int32_t width, std::int32_t height) {
+std::unique_ptr<std::uint32_t[]> areaAverage(const CodecImage& image, std::int32_t width,
+                                             std::int32_t height, bool premultiplied) {
     const std::int32_t iw = image.width, ih = image.height;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     std::unique_ptr<std::uint32_t[]> out(new (std::nothrow) std::uint32_t[count]);
     if (!out) return nullptr;
     const std::uint32_t* in = image.pixels.get();
 
+    if (width == iw && height == ih && !premultiplied) {
+        std::copy_n(in, count, out.get());
+        return out;
+    }
     if (width == iw && height == ih) {
         // Nothing to average: each colour times alpha / 255, rounded.
         for (std::size_t i = 0; i < count; ++i) {
@@ -117,8 +121,11 @@ std::unique_ptr<std::uint32_t[]> premultipliedAreaAverage(const CodecImage& imag
             std::uint32_t* line = out.get() + std::size_t(row) * std::size_t(width);
             for (std::int32_t x = 0; x < width; ++x) {
                 const Sums& s = current[std::size_t(x)];
-                auto colour = [total](std::uint64_t v) {
-                    return std::uint32_t((v + 255 * total / 2) / (255 * total));
+                // Premultiplied: the weighted sum of colour x alpha over 255 x the weight.
+                // Straight: the same over the weighted sum of alpha.
+                const std::uint64_t divisor = premultiplied ? 255 * total : s.a;
+                auto colour = [divisor](std::uint64_t v) {
+                    return divisor == 0 ? 0u : std::uint32_t((v + divisor / 2) / divisor);
                 };
                 line[x] = std::uint32_t((s.a + total / 2) / total) << 24 | colour(s.r) << 16 |
                           colour(s.g) << 8 | colour(s.b);

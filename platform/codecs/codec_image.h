@@ -48,14 +48,15 @@ struct AxisPlan {
 };
 AxisPlan planAxis(std::int32_t length, double scale);
 
-// The image's colour premultiplied by alpha (8 bits per channel, each colour <= alpha), its
-// area averaged down to width x height (each between 1 and the image's own side): averaged
-// pixel (x, y) is the mean of the source over [x * iw / width, (x + 1) * iw / width) x
-// [y * ih / height, (y + 1) * ih / height), partial source pixels weighted by the part they
-// cover, rounded once. At the image's own size this is the premultiplied image. Null when
-// memory runs out.
-std::unique_ptr<std::uint32_t[]> premultipliedAreaAverage(const CodecImage& image,
-                                                          std::int32_t width, std::int32_t height);
+// The image's area averaged down to width x height (each between 1 and the image's own side):
+// averaged pixel (x, y) is the alpha-weighted mean of the source over [x * iw / width,
+// (x + 1) * iw / width) x [y * ih / height, (y + 1) * ih / height), partial source pixels
+// weighted by the part they cover, rounded once. With `premultiplied` the colour comes
+// premultiplied by alpha (8 bits per channel, each colour <= alpha; at the image's own size
+// this is the premultiplied image), else straight (a flat colour stays exactly itself, at any
+// alpha but 0). Null when memory runs out.
+std::unique_ptr<std::uint32_t[]> areaAverage(const CodecImage& image, std::int32_t width,
+                                             std::int32_t height, bool premultiplied);
 
 }  // namespace codec
 }  // namespace vellica

@@ -173,8 +173,8 @@ bool drawScaled(const CodecImage& image, CodecImage& result, const CodecRect& d,
     }
 
     PixmanImage source, across, scaled;
-    if (!source.adopt(codec::premultipliedAreaAverage(image, planX.length, planY.length),
-                      planX.length, planY.length) ||
+    if (!source.adopt(codec::areaAverage(image, planX.length, planY.length, true), planX.length,
+                      planY.length) ||
         !across.create(cw, planY.length) || !scaled.create(cw, ch)) {
         return false;
     }

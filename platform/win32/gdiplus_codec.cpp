@@ -387,12 +387,10 @@ bool representable(const CodecRectF& s, const CodecRect& d) {
            double(s.height) / d.height < kLimit;
 }
 
-// The pixels a resample draws from: the image itself (straight ARGB), or its premultiplied
-// area average (PARGB).
+// The straight ARGB pixels a resample draws from: the image itself, or its area average.
 struct SourcePixels {
     std::uint32_t* pixels;
     std::int32_t width, height;
-    Gdiplus::PixelFormat format;
 };
 
 // Draws `source` of `image` into `dest` of `result` (whose pixels hold the cleared colour).
@@ -402,8 +400,8 @@ bool drawResampled(const SourcePixels& image, CodecImage& result, const CodecRec
     if (!session.open()) return false;
     // Both buffers are wrapped, not copied: GDI+ reads the source and draws into the result.
     BitmapOwner from, to;
-    if (flat::GdipCreateBitmapFromScan0(image.width, image.height, image.width * 4, image.format,
-                                        reinterpret_cast<BYTE*>(image.pixels),
+    if (flat::GdipCreateBitmapFromScan0(image.width, image.height, image.width * 4,
+                                        PixelFormat32bppARGB, reinterpret_cast<BYTE*>(image.pixels),
                                         &from.bitmap) != Gdiplus::Ok ||
         flat::GdipCreateBitmapFromScan0(
             result.width, result.height, result.width * 4, PixelFormat32bppARGB,
@@ -557,12 +555,14 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
     const codec::AxisPlan planX = codec::planAxis(image->width, double(from.width) / to.width);
     const codec::AxisPlan planY = codec::planAxis(image->height, double(from.height) / to.height);
     if (!planX.draws || !planY.draws) return result.release();
-    SourcePixels pixels{image->pixels.get(), image->width, image->height, PixelFormat32bppARGB};
+    SourcePixels pixels{image->pixels.get(), image->width, image->height};
     std::unique_ptr<std::uint32_t[]> averaged;
     if (planX.length != image->width || planY.length != image->height) {
-        averaged = codec::premultipliedAreaAverage(*image, planX.length, planY.length);
+        // Straight colour, rounded from the exact sums: GDI+'s own conversion from premultiplied
+        // colour truncates.
+        averaged = codec::areaAverage(*image, planX.length, planY.length, false);
         if (!averaged) return nullptr;
-        pixels = {averaged.get(), planX.length, planY.length, PixelFormat32bppPARGB};
+        pixels = {averaged.get(), planX.length, planY.length};
         from = {float(from.x / planX.factor), float(from.y / planY.factor),
                 float(from.width / planX.factor), float(from.height / planY.factor)};
     }
