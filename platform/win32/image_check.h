@@ -40,9 +40,9 @@ struct ImageLayout {
     // palette colour 0 (opaque), which the pixels the runs skip show.
     std::int32_t runLengthBits = 0;
     std::size_t pixelOffset = 0;
+    std::uint32_t firstColor = 0xFF000000u;
     // BMP only: the 64-byte OS/2 2.x header, whose first 40 bytes are a Windows info header's.
     bool bmpOs2Header = false;
-    std::uint32_t firstColor = 0xFF000000u;
 };
 
 // Walks the whole file. False when it is not one of the four formats or not sound as described
