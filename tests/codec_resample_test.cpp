@@ -322,9 +322,9 @@ TEST(CodecResample, DegenerateSourceRectanglesDrawNothing) {
     }
 }
 
-// The area-average expectation of a w x h resample of a source whose column (or row) i has the
-// grey level valueAt(i): each destination pixel averages the source it covers along the long
-// axis, partial source pixels by the part they cover. `lengthwise` is the source's long side.
+// The area-average expectation of resampling a band of `length` source pixels, pixel i of grey
+// level valueAt(i), to `count` pixels along it: each destination pixel averages the source it
+// covers, partial source pixels by the part they cover.
 std::vector<double> boxAverages(std::uint32_t length, std::int32_t count,
                                 double (*valueAt)(std::uint32_t, std::uint32_t)) {
     std::vector<double> out;
