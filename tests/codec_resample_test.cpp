@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "platform/codecs/codec_image.h"
 #include "platform/codecs/image_codec.h"
 #include "tests/fixtures/codecs/codec_helpers.h"
 #include "tests/fixtures/codecs/image_writers.h"
@@ -316,6 +319,183 @@ TEST(CodecResample, DegenerateSourceRectanglesDrawNothing) {
         ASSERT_NE(out, nullptr);
         EXPECT_TRUE(pixelsNear(pixelsOf(out.get()), std::vector<std::uint32_t>(4, 0xFF000001u), 2))
             << s.x << ", " << s.y << ", " << s.width << ", " << s.height;
+    }
+}
+
+// The area-average expectation of resampling a band of `length` source pixels, pixel i of grey
+// level valueAt(i), to `count` pixels along it: each destination pixel averages the source it
+// covers, partial source pixels by the part they cover.
+std::vector<double> boxAverages(std::uint32_t length, std::int32_t count,
+                                double (*valueAt)(std::uint32_t, std::uint32_t)) {
+    std::vector<double> out;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const double begin = double(j) * length / count, end = double(j + 1) * length / count;
+        double sum = 0;
+        for (auto i = std::uint32_t(begin); i < length && double(i) < end; ++i) {
+            sum += (std::min(end, i + 1.0) - std::max(begin, double(i))) * valueAt(i, length);
+        }
+        out.push_back(sum / (end - begin));
+    }
+    return out;
+}
+
+double flatGrey(std::uint32_t, std::uint32_t) {
+    return 0xC8;
+}
+double greyRamp(std::uint32_t i, std::uint32_t length) {
+    return std::round(255.0 * i / (length - 1));
+}
+
+// Reductions of thousands, up to the largest image side, to one or a few pixels, along either
+// axis: every pixel shows the average of the source it covers. Filters that are not boxes
+// differ from it by a step or two at mirrored edges. Wine's point-sampling resampler shows a
+// flat colour right, but a ramp only where its corner sample happens to fall.
+TEST(CodecResample, StrongReductionsShowTheAverage) {
+    struct Case {
+        std::uint32_t length;  // of the long side; the other is 1
+        std::int32_t along, across;
+    };
+    const Case cases[] = {{12000, 1, 1}, {20000, 3, 3}, {10000, 1, 1},   {32768, 1, 1},
+                          {32768, 5, 2}, {9000, 2, 1},  {32768, 5000, 1}};
+    for (const Case& c : cases) {
+        for (bool horizontal : {true, false}) {
+            for (auto valueAt : {flatGrey, greyRamp}) {
+                const bool flat = valueAt == flatGrey;
+                if (!flat && bilinearWineResampler()) continue;
+                SCOPED_TRACE(std::to_string(c.length) + (horizontal ? " wide" : " tall") +
+                             (flat ? ", flat" : ", ramp") + " to " + std::to_string(c.along));
+                std::vector<std::uint32_t> pixels;
+                for (std::uint32_t i = 0; i < c.length; ++i) {
+                    pixels.push_back(0xFF000000u | 0x010101u * std::uint32_t(valueAt(i, c.length)));
+                }
+                ImagePtr image =
+                    horizontal ? imageOf(c.length, 1, pixels) : imageOf(1, c.length, pixels);
+                const std::int32_t w = horizontal ? c.along : c.across;
+                const std::int32_t h = horizontal ? c.across : c.along;
+                ImagePtr out = stretch(image.get(), w, h, CodecEdge::Mirror);
+                ASSERT_NE(out, nullptr);
+                const std::vector<double> expected = boxAverages(c.length, c.along, valueAt);
+                const std::vector<std::uint32_t> got = pixelsOf(out.get());
+                ASSERT_EQ(got.size(), std::size_t(w) * std::size_t(h));
+                for (std::int32_t y = 0; y < h; ++y) {
+                    for (std::int32_t x = 0; x < w; ++x) {
+                        const std::uint32_t p = got[std::size_t(y) * std::size_t(w) + x];
+                        const double e = expected[std::size_t(horizontal ? x : y)];
+                        ASSERT_EQ(channelOf(p, 24), 255) << hex(p) << " at " << x << ", " << y;
+                        for (int shift = 0; shift < 24; shift += 8) {
+                            ASSERT_NEAR(channelOf(p, shift), e, flat ? 0.5 : 2.5)
+                                << hex(p) << " at " << x << ", " << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The area average before a strong reduction, against the same sums in floating point: each
+// averaged pixel the alpha-weighted mean of the source it covers, partial pixels in part, in
+// both forms.
+TEST(CodecResample, AreaAverageWeighsEverySourcePixelByItsShare) {
+    std::mt19937 rng(21);
+    for (int round = 0; round < 40; ++round) {
+        const std::int32_t iw = std::int32_t(rng() % 37 + 1), ih = std::int32_t(rng() % 23 + 1);
+        const std::int32_t w = std::int32_t(rng() % std::uint32_t(iw) + 1);
+        const std::int32_t h = std::int32_t(rng() % std::uint32_t(ih) + 1);
+        SCOPED_TRACE(std::to_string(iw) + "x" + std::to_string(ih) + " to " + std::to_string(w) +
+                     "x" + std::to_string(h));
+        CodecImage image;
+        image.width = iw, image.height = ih;
+        image.pixels = std::make_unique<std::uint32_t[]>(std::size_t(iw) * std::size_t(ih));
+        for (std::size_t i = 0; i < std::size_t(iw) * std::size_t(ih); ++i) {
+            image.pixels[i] = std::uint32_t(rng());
+            if (round % 4 == 0) image.pixels[i] |= 0xFF000000u;
+        }
+        const std::unique_ptr<std::uint32_t[]> got = codec::areaAverage(image, w, h, true);
+        const std::unique_ptr<std::uint32_t[]> straight = codec::areaAverage(image, w, h, false);
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(straight, nullptr);
+        // The share of source pixel i (of n) in averaged pixel j (of m).
+        auto share = [](std::int32_t i, std::int32_t n, std::int32_t j, std::int32_t m) {
+            const double lo = std::max(double(i) / n, double(j) / m);
+            const double hi = std::min(double(i + 1) / n, double(j + 1) / m);
+            return std::max(0.0, hi - lo) * m;
+        };
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                double sums[4] = {0, 0, 0, 0};  // alpha, then colour times alpha
+                for (std::int32_t sy = 0; sy < ih; ++sy) {
+                    for (std::int32_t sx = 0; sx < iw; ++sx) {
+                        const double weight = share(sx, iw, x, w) * share(sy, ih, y, h);
+                        const std::uint32_t p = image.pixels[std::size_t(sy) * iw + sx];
+                        const double a = channelOf(p, 24);
+                        sums[0] += weight * a;
+                        for (int c = 1; c < 4; ++c) {
+                            sums[c] += weight * a * channelOf(p, 24 - 8 * c) / 255.0;
+                        }
+                    }
+                }
+                const std::uint32_t p = got[std::size_t(y) * std::size_t(w) + x];
+                const std::uint32_t q = straight[std::size_t(y) * std::size_t(w) + x];
+                for (int c = 0; c < 4; ++c) {
+                    ASSERT_NEAR(channelOf(p, 24 - 8 * c), sums[c], 0.5 + 1e-9)
+                        << "channel " << c << " of " << hex(p) << " at " << x << ", " << y;
+                    // Straight colour: the premultiplied sum over the alpha sum.
+                    const double colour =
+                        c == 0 || sums[0] == 0 ? sums[c] : sums[c] * 255 / sums[0];
+                    ASSERT_NEAR(channelOf(q, 24 - 8 * c), colour, 0.5 + 1e-9)
+                        << "channel " << c << " of " << hex(q) << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// An image made directly, for sizes whose PNG would be slow to write.
+ImagePtr direct(std::int32_t width, std::int32_t height, std::uint32_t colour) {
+    auto image = std::make_unique<CodecImage>();
+    image->width = width, image->height = height;
+    image->pixels = std::make_unique<std::uint32_t[]>(std::size_t(width) * std::size_t(height));
+    std::fill_n(image->pixels.get(), std::size_t(width) * std::size_t(height), colour);
+    return ImagePtr(image.release());
+}
+
+// Fitting a long band into a 3 x 3 square (the short side's source range widened to the
+// destination's aspect, transparent beyond the image) leaves a line across the middle as thick
+// as the band's share of the source range: grey over the blue clear colour in that proportion,
+// summed across the line. A band of one source pixel is far below a step.
+TEST(CodecResample, ExtremeFitInsideDrawsTheBandInProportion) {
+    const std::uint32_t clear = 0xFF0000FFu;
+    for (std::int32_t thickness : {1, 400}) {
+        for (bool horizontal : {true, false}) {
+            SCOPED_TRACE(std::to_string(thickness) + (horizontal ? " high" : " wide"));
+            constexpr std::int32_t kLength = 30000;
+            const std::int32_t iw = horizontal ? kLength : thickness;
+            const std::int32_t ih = horizontal ? thickness : kLength;
+            ImagePtr image = direct(iw, ih, 0xFFC8C8C8u);
+            const float length = kLength, bar = float(kLength - thickness) / 2;
+            const CodecRectF source = horizontal ? CodecRectF{0, -bar, length, length}
+                                                 : CodecRectF{-bar, 0, length, length};
+            ImagePtr out(codecResample(image.get(), 3, 3, clear, {0, 0, 3, 3}, source,
+                                       CodecEdge::Transparent));
+            ASSERT_NE(out, nullptr);
+            const std::vector<std::uint32_t> got = pixelsOf(out.get());
+            for (int line = 0; line < 3; ++line) {
+                double share = 0;  // of grey, summed across the line
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint32_t p =
+                        got[std::size_t(horizontal ? k * 3 + line : line * 3 + k)];
+                    EXPECT_EQ(channelOf(p, 24), 255) << hex(p);
+                    EXPECT_EQ(channelOf(p, 16), channelOf(p, 8)) << hex(p);
+                    const double grey = channelOf(p, 16) / 200.0;
+                    EXPECT_NEAR(channelOf(p, 0), 200 * grey + 255 * (1 - grey), 1.5) << hex(p);
+                    share += grey;
+                }
+                if (!bilinearWineResampler()) {
+                    EXPECT_NEAR(share, 3.0 * thickness / kLength, 0.02) << "line " << line;
+                }
+            }
+        }
     }
 }
 

@@ -215,6 +215,26 @@ TEST(CodecGif, FirstFrameOnItsScreenWithTransparency) {
     }
 }
 
+// A file with no colour table at all (allowed since the first version of the format) shows
+// the default table: black, white, then the grey of each index.
+TEST(CodecGif, WithoutAnyColourTableShowsTheDefaultTable) {
+    for (bool version87a : {true, false}) {
+        SCOPED_TRACE(version87a ? "GIF87a" : "GIF89a");
+        GifPicture s;
+        s.screenWidth = s.width = 6;
+        s.screenHeight = s.height = 1;
+        s.palette.resize(3 * 256);  // 8-bit codes
+        s.indices = {0, 1, 2, 7, 200, 255};
+        s.noColourTable = true;
+        s.version87a = version87a;
+        ImagePtr image = decode(encodeGif(s));
+        ASSERT_NE(image, nullptr);
+        const std::vector<std::uint32_t> expected = {0xFF000000u, 0xFFFFFFFFu, 0xFF020202u,
+                                                     0xFF070707u, 0xFFC8C8C8u, 0xFFFFFFFFu};
+        EXPECT_TRUE(pixelsNear(pixelsOf(image.get()), expected, 6));
+    }
+}
+
 // ---- JPEG -----------------------------------------------------------------------------------
 
 std::vector<std::uint32_t> quadrants(const std::uint32_t (&colours)[4]) {
@@ -337,6 +357,8 @@ TEST(CodecBmp, UncompressedLayoutsDecodeExactly) {
         {"32 bit 10-bit fields, V5 header", 32, 3, 124, 3, 2, 0, {0x3FF00000, 0x000FFC00, 0x3FF}},
         {"OS/2 core 8 bit", 8, 0, 12, 5, 2, 7, {}},
         {"OS/2 core 24 bit", 24, 0, 12, 2, 2, 0, {}},
+        {"OS/2 2.x 8 bit", 8, 0, 64, 5, 3, 256, {}},
+        {"OS/2 2.x 24 bit", 24, 0, 64, 3, 2, 0, {}},
     };
     std::mt19937 rng(5);
     for (const BmpCase& c : cases) {
@@ -500,6 +522,64 @@ TEST(CodecInput, CorruptDataFails) {
     rle.height = -rle.height;
     cases.emplace_back("bmp top-down rle", encodeBmp(rle));
     for (const auto& [name, bytes] : cases) EXPECT_EQ(decode(bytes), nullptr) << name;
+}
+
+// Where the pixels start and how many colours the palette has must agree with the headers:
+// pixel data inside the headers or the palette (it would be read from them), or a colour count
+// beyond what the pixel depth can index, is a malformed file. A palette that is merely larger
+// than the pixels use stays accepted.
+TEST(CodecBmp, LayoutsThatContradictTheHeadersAreRefused) {
+    std::mt19937 rng(13);
+    std::vector<std::uint32_t> expected;
+    const Bytes palette8 = encodeBmp(makeBmp({"", 8, 0, 40, 127, 64, 256, {}}, rng, expected));
+    const Bytes palette4 = encodeBmp(makeBmp({"", 4, 0, 40, 9, 3, 16, {}}, rng, expected));
+    const Bytes core8 = encodeBmp(makeBmp({"", 8, 0, 12, 5, 2, 7, {}}, rng, expected));
+    const Bytes fields16 =
+        encodeBmp(makeBmp({"", 16, 3, 40, 3, 3, 0, {0xF800, 0x07E0, 0x001F}}, rng, expected));
+    const Bytes direct24 = fixtureBmp();
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        std::uint32_t pixelOffset;  // 0: as written
+        std::uint32_t colorsUsed;   // written into a 40-byte header unless ~0
+        bool decodes;
+    };
+    constexpr std::uint32_t kKeep = ~0u;
+    const Case cases[] = {
+        {"8 bit as written", palette8, 0, kKeep, true},
+        {"8 bit, pixels at the palette", palette8, 54, kKeep, false},
+        {"8 bit, pixels at the palette, no count", palette8, 54, 0, false},
+        {"8 bit, pixels inside the palette", palette8, 54 + 4 * 100, kKeep, false},
+        {"8 bit, pixels inside the info header", palette8, 30, kKeep, false},
+        {"8 bit, pixels inside the file header", palette8, 6, kKeep, false},
+        {"8 bit, 0x12341234 colours", palette8, 0, 0x12341234u, false},
+        {"8 bit, 257 colours", palette8, 0, 257, false},
+        {"8 bit, fewer colours than written", palette8, 0, 200, true},
+        {"4 bit, 17 colours", palette4, 0, 17, false},
+        {"4 bit, 16 colours", palette4, 0, 16, true},
+        {"OS/2 core, pixels inside the header", core8, 20, kKeep, false},
+        {"OS/2 core, pixels right after the header", core8, 26, kKeep, false},
+        {"OS/2 core, short palette", core8, 26 + 3 * 7, kKeep, true},
+        {"bit fields, pixels inside the masks", fields16, 60, kKeep, false},
+        {"24 bit, pixels inside the info header", direct24, 40, kKeep, false},
+        {"24 bit, 0x12341234 colours", direct24, 0, 0x12341234u, false},
+    };
+    for (const Case& c : cases) {
+        Bytes file = c.file;
+        if (c.pixelOffset != 0) {
+            // The pixels move back to the new offset, so that only the layout is wrong.
+            const std::uint32_t old = std::uint32_t(file[10]) | std::uint32_t(file[11]) << 8;
+            const Bytes pixels(file.begin() + old, file.end());
+            file.resize(std::max<std::size_t>(c.pixelOffset, 14));
+            file.insert(file.end(), pixels.begin(), pixels.end());
+            file[10] = std::uint8_t(c.pixelOffset), file[11] = std::uint8_t(c.pixelOffset >> 8);
+            file[12] = file[13] = 0;
+        }
+        if (c.colorsUsed != kKeep) {
+            for (int i = 0; i < 4; ++i) file[46 + i] = std::uint8_t(c.colorsUsed >> (8 * i));
+        }
+        EXPECT_EQ(decode(file) != nullptr, c.decodes) << c.name;
+    }
 }
 
 // Files that declare more pixels than the bound, or than their data could hold.

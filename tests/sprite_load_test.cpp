@@ -223,3 +223,24 @@ TEST_F(SpriteLoadTest, AlphaMasks) {
     BaseSPR small(u"MASK", u"OPAQUE", -1, -1);
     EXPECT_EQ(small.width, 16);
 }
+
+TEST_F(SpriteLoadTest, StrongShrinkingKeepsAFlatColour) {
+    struct Case {
+        int iw, ih, w, h;
+    } cases[] = {{12000, 1, 1, 1}, {1, 12000, 1, 1}, {20000, 1, 3, 3},
+                 {1, 20000, 3, 3}, {10000, 1, 1, 1}, {32768, 2, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iw) + "x" + std::to_string(c.ih) + " to " +
+                     std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::vector<unsigned char> band = bmp24(c.iw, c.ih, [](int, int) { return 0xC8C8C8u; });
+        ResourceEntry entry[1] = {{u"BAND", u"BINARYDATA", band.data(), band.size()}};
+        ASSERT_TRUE(registerResourceTable(entry, 1));
+        BaseSPR sprite(u"BAND", nullptr, c.w, c.h);
+        unregisterResourceTable(entry);
+        ASSERT_NE(sprite.pixels, nullptr);
+        ASSERT_EQ(sprite.width, c.w);
+        ASSERT_EQ(sprite.height, c.h);
+        for (int i = 0; i < c.w * c.h; ++i) EXPECT_EQ(sprite.pixels[i], 0xFFC8C8C8u) << i;
+        EXPECT_TRUE(backend.boxes.empty());
+    }
+}

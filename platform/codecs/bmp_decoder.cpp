@@ -1,6 +1,7 @@
 // BMP: a bounded reader for the common forms (no library for it is packaged).
 //
-// Headers: OS/2 core (12 bytes) and Windows info headers of 40, 52, 56, 108 and 124 bytes.
+// Headers: OS/2 core (12 bytes), OS/2 2.x (64 bytes) and Windows info headers of 40, 52, 56, 108
+// and 124 bytes.
 // Pixels: 1, 4 and 8 bits through a palette (uncompressed, or RLE4/RLE8), 16 bits (5-5-5 or
 // bit fields), 24 bits, 32 bits (B, G, R, unused, or bit fields); rows bottom-up, or top-down
 // for a negative height. The result is always opaque: an alpha byte or mask is not used.
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "platform/codecs/codec_internal.h"
+#include "platform/codecs/format_rules.h"
 
 namespace vellica::codec {
 namespace {
@@ -70,14 +72,17 @@ bool readHeader(const std::uint8_t* data, std::size_t size, Header& h) {
         h.bitCount = read16(info + 10);
         h.paletteEntryBytes = 3;
         h.paletteOffset = 14 + 12;
-    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
-               headerSize == 124) {
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
+               headerSize == 108 || headerSize == 124) {
         if (size < 14 + std::size_t(headerSize)) return false;
         h.width = std::int32_t(read32(info + 4));
         h.height = std::int32_t(read32(info + 8));
         h.bitCount = read16(info + 14);
         h.compression = read32(info + 16);
         h.colorsUsed = read32(info + 32);
+        // The OS/2 2.x header begins as the 40-byte one; its compressions 3 and 4 are Huffman
+        // and RLE24 codes, not read here.
+        if (headerSize == 64 && h.compression > kBiRle4) return false;
         h.paletteOffset = 14 + std::size_t(headerSize);
         if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
             if (headerSize == 40) {
@@ -96,18 +101,11 @@ bool readHeader(const std::uint8_t* data, std::size_t size, Header& h) {
     return true;
 }
 
-// The palette as opaque colours; indices past its end show black.
-bool readPalette(const std::uint8_t* data, std::size_t size, const Header& h,
+// The palette's first `count` entries (bmpPaletteEntries) as opaque colours; indices past them
+// show black.
+bool readPalette(const std::uint8_t* data, std::size_t size, const Header& h, std::uint32_t count,
                  std::uint32_t (&palette)[256]) {
     std::fill_n(palette, 256, 0xFF000000u);
-    // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
-    // OS/2 header, which has no count, often store a shorter palette.
-    const std::uint32_t full = 1u << h.bitCount;
-    std::uint32_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
-    if (h.pixelOffset >= h.paletteOffset) {
-        count = std::uint32_t(
-            std::min<std::size_t>(count, (h.pixelOffset - h.paletteOffset) / h.paletteEntryBytes));
-    }
     const std::size_t end = h.paletteOffset + std::size_t(count) * h.paletteEntryBytes;
     if (end > size) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -247,9 +245,14 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixe
         (c == kBiRle8 && bits == 8 && !topDown) || (c == kBiRle4 && bits == 4 && !topDown);
     if (!valid) return false;
 
+    std::uint32_t colours = 0;
+    if (!bmpPaletteEntries(bits, h.colorsUsed, h.paletteOffset, h.pixelOffset, h.paletteEntryBytes,
+                           colours)) {
+        return false;
+    }
     std::uint32_t palette[256];
     std::fill_n(palette, 256, 0xFF000000u);
-    if (bits <= 8 && !readPalette(data, size, h, palette)) return false;
+    if (bits <= 8 && !readPalette(data, size, h, colours, palette)) return false;
     // Checked before the allocation: a header alone must not cost a huge buffer.
     const bool rle = c == kBiRle8 || c == kBiRle4;
     if (!rle && !rowsPresent(size, h, h.width, height)) return false;

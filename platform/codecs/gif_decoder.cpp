@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/codecs/codec_internal.h"
+#include "platform/codecs/format_rules.h"
 
 namespace vellica::codec {
 namespace {
@@ -76,14 +77,15 @@ bool decodeFirstFrame(GifFileType* gif, std::size_t size, std::uint64_t maxPixel
     if (std::uint64_t(screenWidth * screenHeight) / kMaxPixelsPerByte > size) return false;
 
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-    if (map == nullptr || map->Colors == nullptr) return false;
     std::uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) {
-        // An index past the colour table shows black.
-        palette[i] = 0xFF000000u;
-        if (i < map->ColorCount) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        if (map == nullptr || map->Colors == nullptr) {
+            palette[i] = gifDefaultColour(i);  // no colour table at all
+        } else if (i < std::uint32_t(std::max(map->ColorCount, 0))) {
             const GifColorType& c = map->Colors[i];
             palette[i] = argb(0xFF, c.Red, c.Green, c.Blue);
+        } else {
+            palette[i] = 0xFF000000u;  // an index past the colour table shows black
         }
     }
     if (transparent >= 0 && transparent < 256) palette[transparent] &= 0x00FFFFFFu;

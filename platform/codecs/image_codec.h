@@ -83,11 +83,15 @@ enum class CodecEdge : std::int32_t {
 // source at (source.x + (x + 0.5 - dest.x) * source.width / dest.width, likewise for y).
 // `source` may reach outside the image (what is seen there is set by `edge`); `dest` may
 // reach outside the new image (it is clipped). Filtering is done on premultiplied colour, so
-// transparent pixels do not darken their neighbours. An empty or non-finite rectangle draws
-// nothing, and so does a geometry beyond the filter's fixed-point coordinates: source positions
-// (widened by the filter's reach) beyond +-32767, or a reduction by 32767 or more; an image
-// within a few pixels of kCodecMaxDimension therefore cannot be resampled whole. Returns null when
-// width or height is not in 1..kCodecMaxDimension, `image` is null or locked, or memory runs out.
+// transparent pixels do not darken their neighbours. Reductions of every ratio are drawn:
+// strong ones are area-averaged before the cubic filter (codec_image.h). An empty or non-finite
+// rectangle draws nothing, and so does a geometry beyond the filter's fixed-point coordinates,
+// counted in the pixels the filter sees after that averaging: source positions (widened by the
+// filter's reach) beyond +-32767 (a source rectangle reaching that far outside the image, or a
+// side of the image's last few pixels below kCodecMaxDimension copied at unit scale or
+// enlarged), or a reduction still above 1024 (a band thinner than 1/1024 of a destination
+// pixel, which would not show). Returns null when width or height is not in
+// 1..kCodecMaxDimension, `image` is null or locked, or memory runs out.
 // The source image is not changed.
 CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int32_t height,
                           std::uint32_t clearColor, const CodecRect& dest, const CodecRectF& source,

@@ -2,6 +2,10 @@
 // colour, run as two one-dimensional passes (rows, then columns) so that the cost of a strong
 // reduction grows with the filter width, not with its square.
 //
+// The source is first premultiplied and, along an axis reduced by more than a few pixels per
+// destination pixel, area-averaged (codec_image.h): the cubic filter then never spans more than
+// a few dozen source pixels per destination pixel, whatever the ratio.
+//
 // Pass 1 scales the source horizontally into an intermediate image that has the destination
 // columns and all source rows; pass 2 scales that vertically into the destination rows. Each
 // pass sees the same edge behaviour (pixman's reflect or none) on the axis it filters, which
@@ -20,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/codecs/codec_internal.h"
 
@@ -35,6 +40,15 @@ struct PixmanImage {
     PixmanImage& operator=(const PixmanImage&) = delete;
     ~PixmanImage() {
         if (image != nullptr) pixman_image_unref(image);
+    }
+
+    // Takes over w x h pixels that are already premultiplied a8r8g8b8 (null: out of memory).
+    bool adopt(std::unique_ptr<std::uint32_t[]> pixels, std::int32_t w, std::int32_t h) {
+        if (!pixels) return false;
+        data = std::move(pixels);
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, data.get(),
+                                         w * int(sizeof(std::uint32_t)));
+        return image != nullptr;
     }
 
     // pixman addresses rows with int arithmetic in 32-bit units, so an image must stay below
@@ -129,14 +143,6 @@ std::uint32_t channel(std::uint32_t argb, int shift) {
     return (argb >> shift) & 0xFFu;
 }
 
-// Straight to premultiplied: each colour times alpha / 255, rounded.
-std::uint32_t premultiply(std::uint32_t argb) {
-    const std::uint32_t a = channel(argb, 24);
-    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    return codec::argb(a, scale(channel(argb, 16)), scale(channel(argb, 8)),
-                       scale(channel(argb, 0)));
-}
-
 std::uint32_t toByte(float v) {
     return std::uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
@@ -149,27 +155,34 @@ bool drawScaled(const CodecImage& image, CodecImage& result, const CodecRect& d,
                 std::int32_t ch, CodecEdge edge) {
     const double scaleX = double(s.width) / double(d.width);
     const double scaleY = double(s.height) / double(d.height);
-    const double offsetX = double(s.x) + double(cx - std::int64_t{d.x}) * scaleX;
-    const double offsetY = double(s.y) + double(cy - std::int64_t{d.y}) * scaleY;
+    // The axes as they reach the cubic filter: averaged where the reduction is strong, the
+    // geometry then in averaged pixels.
+    const codec::AxisPlan planX = codec::planAxis(image.width, scaleX);
+    const codec::AxisPlan planY = codec::planAxis(image.height, scaleY);
+    if (!planX.draws || !planY.draws) return true;
+    const double filterScaleX = scaleX / planX.factor;
+    const double filterScaleY = scaleY / planY.factor;
+    const double offsetX = (double(s.x) + double(cx - std::int64_t{d.x}) * scaleX) / planX.factor;
+    const double offsetY = (double(s.y) + double(cy - std::int64_t{d.y}) * scaleY) / planY.factor;
     const pixman_repeat_t repeat =
         edge == CodecEdge::Mirror ? PIXMAN_REPEAT_REFLECT : PIXMAN_REPEAT_NONE;
     // Geometry beyond pixman's coordinates is not drawn (it would wrap around).
-    if (!axisRepresentable(scaleX, offsetX, cw) || !axisRepresentable(scaleY, offsetY, ch)) {
+    if (!axisRepresentable(filterScaleX, offsetX, cw) ||
+        !axisRepresentable(filterScaleY, offsetY, ch)) {
         return true;
     }
 
     PixmanImage source, across, scaled;
-    if (!source.create(image.width, image.height) || !across.create(cw, image.height) ||
-        !scaled.create(cw, ch)) {
+    if (!source.adopt(codec::areaAverage(image, planX.length, planY.length, true), planX.length,
+                      planY.length) ||
+        !across.create(cw, planY.length) || !scaled.create(cw, ch)) {
         return false;
     }
-    const std::size_t sourceCount = std::size_t(image.width) * std::size_t(image.height);
-    for (std::size_t i = 0; i < sourceCount; ++i) source.data[i] = premultiply(image.pixels[i]);
 
-    if (!setSampling(source.image, scaleX, offsetX, 1.0, 0.0, repeat)) return false;
+    if (!setSampling(source.image, filterScaleX, offsetX, 1.0, 0.0, repeat)) return false;
     pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, across.image, 0, 0, 0, 0, 0, 0,
-                             cw, image.height);
-    if (!setSampling(across.image, 1.0, 0.0, scaleY, offsetY, repeat)) return false;
+                             cw, planY.length);
+    if (!setSampling(across.image, 1.0, 0.0, filterScaleY, offsetY, repeat)) return false;
     pixman_image_composite32(PIXMAN_OP_SRC, across.image, nullptr, scaled.image, 0, 0, 0, 0, 0, 0,
                              cw, ch);
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/codecs/codec_image.h"
+#include "platform/codecs/format_rules.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/win32/image_check.h"
 
@@ -259,20 +260,68 @@ std::unique_ptr<CodecImage> toDeclaredSize(std::unique_ptr<CodecImage> decoded,
     return placed;
 }
 
+// The copy of a checked file handed to the system decoder differs from the file in two cases,
+// so that the system decoder shows them as the library decoders do: a GIF whose first frame has
+// no colour table at all gets the default table (format_rules.h) as its screen's, 256 entries;
+// an OS/2 2.x BMP header becomes the Windows info header its first 40 bytes are, the rest of
+// the file moving up by the difference.
+constexpr std::size_t kGifDefaultTableBytes = 3 * 256;
+constexpr std::size_t kOs2HeaderExtra = 64 - 40;
+
+// The size of the copy.
+std::size_t copySize(std::size_t size, const win32::ImageLayout& layout) {
+    if (layout.format == win32::ImageFormat::Gif && !layout.gifColourTable) {
+        return size + kGifDefaultTableBytes;
+    }
+    if (layout.format == win32::ImageFormat::Bmp && layout.bmpOs2Header) {
+        return size - kOs2HeaderExtra;
+    }
+    return size;
+}
+
+// Writes the copy (copySize bytes) of a checked file: a GIF has its 13-byte header and screen
+// descriptor, an OS/2 BMP its pixels after the 64-byte header.
+void writeCopy(const std::uint8_t* data, std::size_t size, const win32::ImageLayout& layout,
+               std::uint8_t* copy) {
+    if (layout.format == win32::ImageFormat::Gif && !layout.gifColourTable) {
+        std::memcpy(copy, data, 13);
+        copy[10] = std::uint8_t(copy[10] | 0x87);  // a global table of 2^(7 + 1) entries
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const std::uint32_t colour = codec::gifDefaultColour(i);
+            copy[13 + 3 * i] = std::uint8_t(colour >> 16);
+            copy[13 + 3 * i + 1] = std::uint8_t(colour >> 8);
+            copy[13 + 3 * i + 2] = std::uint8_t(colour);
+        }
+        std::memcpy(copy + 13 + kGifDefaultTableBytes, data + 13, size - 13);
+    } else if (layout.format == win32::ImageFormat::Bmp && layout.bmpOs2Header) {
+        auto put32 = [copy](std::size_t at, std::size_t v) {
+            for (int i = 0; i < 4; ++i) copy[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+        };
+        std::memcpy(copy, data, 14 + 40);
+        put32(2, size - kOs2HeaderExtra);                 // the file size
+        put32(10, layout.pixelOffset - kOs2HeaderExtra);  // where the pixels start
+        put32(14, 40);                                    // the header size
+        std::memcpy(copy + 14 + 40, data + 14 + 64, size - 14 - 64);
+    } else {
+        std::memcpy(copy, data, size);
+    }
+}
+
 // Decodes a whole file already checked with checkImageFile, through a stream on a movable
 // global block holding a copy of the bytes (the stream frees the block).
 CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
                           const win32::ImageLayout& layout) {
     Session session;
     if (!session.open()) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (size > SIZE_MAX - kGifDefaultTableBytes) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, copySize(size, layout));
     if (block == nullptr) return nullptr;
-    void* copy = GlobalLock(block);
+    auto* copy = static_cast<std::uint8_t*>(GlobalLock(block));
     if (copy == nullptr) {
         GlobalFree(block);
         return nullptr;
     }
-    std::memcpy(copy, data, size);
+    writeCopy(data, size, layout, copy);
     GlobalUnlock(block);
     StreamOwner stream;
     if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream.stream))) {
@@ -328,7 +377,8 @@ bool finite(const CodecRectF& r) {
 }
 
 // The geometry the codec interface allows: a source whose coordinates, and reduction factors,
-// stay below 32767 (what a 16.16 fixed-point filter represents on every system).
+// stay below 32767 (what a 16.16 fixed-point filter represents on every system), measured in
+// the pixels the filter sees (averaged ones after a strong reduction).
 bool representable(const CodecRectF& s, const CodecRect& d) {
     constexpr double kLimit = 32767.0;
     const double x0 = s.x, y0 = s.y, x1 = double(s.x) + s.width, y1 = double(s.y) + s.height;
@@ -337,16 +387,22 @@ bool representable(const CodecRectF& s, const CodecRect& d) {
            double(s.height) / d.height < kLimit;
 }
 
+// The straight ARGB pixels a resample draws from: the image itself, or its area average.
+struct SourcePixels {
+    std::uint32_t* pixels;
+    std::int32_t width, height;
+};
+
 // Draws `source` of `image` into `dest` of `result` (whose pixels hold the cleared colour).
-bool drawResampled(const CodecImage& image, CodecImage& result, const CodecRect& dest,
+bool drawResampled(const SourcePixels& image, CodecImage& result, const CodecRect& dest,
                    const CodecRectF& source, CodecEdge edge) {
     Session session;
     if (!session.open()) return false;
     // Both buffers are wrapped, not copied: GDI+ reads the source and draws into the result.
     BitmapOwner from, to;
-    if (flat::GdipCreateBitmapFromScan0(
-            image.width, image.height, image.width * 4, PixelFormat32bppARGB,
-            reinterpret_cast<BYTE*>(image.pixels.get()), &from.bitmap) != Gdiplus::Ok ||
+    if (flat::GdipCreateBitmapFromScan0(image.width, image.height, image.width * 4,
+                                        PixelFormat32bppARGB, reinterpret_cast<BYTE*>(image.pixels),
+                                        &from.bitmap) != Gdiplus::Ok ||
         flat::GdipCreateBitmapFromScan0(
             result.width, result.height, result.width * 4, PixelFormat32bppARGB,
             reinterpret_cast<BYTE*>(result.pixels.get()), &to.bitmap) != Gdiplus::Ok) {
@@ -474,7 +530,7 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
     const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{dest.x} + dest.width, width);
     const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{dest.y} + dest.height, height);
     const bool draws = dest.width > 0 && dest.height > 0 && x0 < x1 && y0 < y1 && finite(source) &&
-                       source.width > 0 && source.height > 0 && representable(source, dest);
+                       source.width > 0 && source.height > 0;
     if (!draws) return result.release();
 
     CodecRect to = dest;
@@ -493,7 +549,25 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
         to = CodecRect{std::int32_t(x0), std::int32_t(y0), std::int32_t(x1 - x0),
                        std::int32_t(y1 - y0)};
     }
-    if (!drawResampled(*image, *result, to, from, edge)) return nullptr;
+    // A strong reduction is area-averaged first (codec_image.h): GDI+ then never filters more
+    // than a few dozen source pixels into one, whatever the ratio, and the source rectangle is
+    // measured in averaged pixels.
+    const codec::AxisPlan planX = codec::planAxis(image->width, double(from.width) / to.width);
+    const codec::AxisPlan planY = codec::planAxis(image->height, double(from.height) / to.height);
+    if (!planX.draws || !planY.draws) return result.release();
+    SourcePixels pixels{image->pixels.get(), image->width, image->height};
+    std::unique_ptr<std::uint32_t[]> averaged;
+    if (planX.length != image->width || planY.length != image->height) {
+        // Straight colour, rounded from the exact sums: GDI+'s own conversion from premultiplied
+        // colour truncates.
+        averaged = codec::areaAverage(*image, planX.length, planY.length, false);
+        if (!averaged) return nullptr;
+        pixels = {averaged.get(), planX.length, planY.length};
+        from = {float(from.x / planX.factor), float(from.y / planY.factor),
+                float(from.width / planX.factor), float(from.height / planY.factor)};
+    }
+    if (!representable(from, to)) return result.release();
+    if (!drawResampled(pixels, *result, to, from, edge)) return nullptr;
     return result.release();
 }
 

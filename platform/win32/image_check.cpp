@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/codecs/format_rules.h"
 #include "platform/codecs/image_codec.h"
 
 namespace vellica::win32 {
@@ -161,6 +162,7 @@ bool checkGif(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
         const std::uint64_t height = le16(data + pos + 7);
         const std::uint8_t flags = data[pos + 9];
         pos += 10;
+        layout.gifColourTable = (data[10] & 0x80) != 0 || (flags & 0x80) != 0;
         if ((flags & 0x80) != 0) {
             const std::size_t table = std::size_t(3) << ((flags & 7) + 1);
             if (table > size - pos) return false;
@@ -313,8 +315,8 @@ bool readBmpHeader(const std::uint8_t* info, std::size_t available, std::size_t 
         h.headerEnd = base + 12;
         return true;
     }
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124) {
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
+        headerSize != 108 && headerSize != 124) {
         return false;
     }
     if (available < headerSize) return false;
@@ -323,6 +325,9 @@ bool readBmpHeader(const std::uint8_t* info, std::size_t available, std::size_t 
     h.bitCount = le16(info + 14);
     h.compression = le32(info + 16);
     h.colorsUsed = le32(info + 32);
+    // The OS/2 2.x header begins as the 40-byte one; its compressions 3 and 4 are Huffman and
+    // RLE24 codes, refused.
+    if (headerSize == 64 && h.compression > kBiRle4) return false;
     h.headerEnd = base + headerSize;
     if (headerSize == 40 && (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields)) {
         // The masks follow a 40-byte header (a fourth, for alpha, with alpha bit fields).
@@ -409,14 +414,13 @@ bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
     layout.width = std::int32_t(h.width);
     layout.height = std::int32_t(height);
     layout.pixelOffset = pixelOffset;
+    layout.bmpOs2Header = le32(data + 14) == 64;
+    std::uint32_t count = 0;
+    if (!codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, pixelOffset,
+                                  h.paletteEntryBytes, count)) {
+        return false;
+    }
     if (h.bitCount <= 8) {
-        // Colours used (0: all 2^bits), but no more than fit before the pixels: writers of the
-        // OS/2 header, which has no count, often store a shorter palette.
-        const std::uint32_t full = 1u << h.bitCount;
-        std::size_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
-        if (pixelOffset >= h.headerEnd) {
-            count = std::min(count, (pixelOffset - h.headerEnd) / h.paletteEntryBytes);
-        }
         if (h.headerEnd > size || count * h.paletteEntryBytes > size - h.headerEnd) return false;
         if (count > 0) {
             const std::uint8_t* first = data + h.headerEnd;  // blue, green, red
@@ -485,9 +489,14 @@ void paintRunLengthGaps(const std::uint8_t* data, std::size_t size, const ImageL
 
 bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {
     BmpHeader h;
-    if (data == nullptr || !readBmpHeader(data, size, 0, h)) return false;
+    // A resource goes to the system decoder as it is: only the headers it reads.
+    if (data == nullptr || !readBmpHeader(data, size, 0, h) || le32(data) == 64) return false;
     const std::int64_t height = h.height < 0 ? -h.height : h.height;
-    return imageSizeAllowed(h.width, height, maxPixels) && bmpLayoutValid(h);
+    // The pixels follow the palette: only the colour count can be wrong.
+    std::uint32_t colours = 0;
+    return imageSizeAllowed(h.width, height, maxPixels) && bmpLayoutValid(h) &&
+           codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, SIZE_MAX,
+                                    h.paletteEntryBytes, colours);
 }
 
 }  // namespace vellica::win32

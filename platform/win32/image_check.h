@@ -34,11 +34,15 @@ struct ImageLayout {
     // GIF only: the logical screen and the first frame's rectangle on it.
     std::int32_t screenWidth = 0, screenHeight = 0;
     std::int32_t frameLeft = 0, frameTop = 0, frameWidth = 0, frameHeight = 0;
+    // GIF only: whether the first frame has a colour table (the screen's or its own).
+    bool gifColourTable = false;
     // BMP only: 4 or 8 for run-length data (RLE4, RLE8), else 0; where the data starts; and
     // palette colour 0 (opaque), which the pixels the runs skip show.
     std::int32_t runLengthBits = 0;
     std::size_t pixelOffset = 0;
     std::uint32_t firstColor = 0xFF000000u;
+    // BMP only: the 64-byte OS/2 2.x header, whose first 40 bytes are a Windows info header's.
+    bool bmpOs2Header = false;
 };
 
 // Walks the whole file. False when it is not one of the four formats or not sound as described
