@@ -182,11 +182,17 @@ std::int32_t runProgram(Routine programSetup) {
 }
 
 std::int32_t hostEnd(std::int32_t code) {
-    bool workerMayRun = hostState.workerThread != nullptr &&
-                        hostState.mainFinished.load(std::memory_order_acquire) == 0;
-    if (workerMayRun) {
-        // The stopped worker may still be inside the main function: end without waiting for it
-        // and without running releases it could be using.
+    auto workerInside = [] { return hostState.workerRunning.load(std::memory_order_acquire) != 0; };
+    // A worker that was not stopped has returned from the main function and is leaving its close
+    // request, which the end of the message loop has answered: give it a moment to return.
+    for (int waited = 0; workerInside() && hostState.workerStopped == 0 && waited < 1000;
+         ++waited) {
+        platform().sleep(1);
+    }
+    if (workerInside()) {
+        // A stopped worker may be parked inside the backend or still computing in the main
+        // function: end without waiting for it and without running releases or static
+        // destructors it could be using.
         std::fflush(nullptr);
         std::_Exit(code);
     }
