@@ -20,6 +20,7 @@ struct KeyScriptEvent {
     std::uint32_t message;
     std::uintptr_t wParam;
     std::intptr_t lParam;
+    bool operator==(const KeyScriptEvent&) const = default;
 };
 
 // The largest script read: anything longer is refused, so an endless stream cannot exhaust memory.

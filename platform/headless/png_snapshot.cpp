@@ -96,12 +96,11 @@ bool writePngSnapshot(const std::string& path, const std::vector<std::uint32_t>&
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    // Encoded in memory first: its size, then the bytes.
-    png_alloc_size_t size = 0;
-    std::vector<unsigned char> png;
-    bool encoded = png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr) != 0 &&
-                   (png.resize(size), png_image_write_to_memory(&image, png.data(), &size, 0,
-                                                                rgb.data(), 0, nullptr) != 0);
+    // Encoded in memory first, into room for the largest PNG the picture can make.
+    std::vector<unsigned char> png(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = png.size();
+    bool encoded =
+        png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
     if (!encoded) {
         error = image.message;
         png_image_free(&image);
