@@ -1,4 +1,5 @@
 // Start-up, run modes, the window's creation and the end of the process.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -185,8 +186,9 @@ std::int32_t hostEnd(std::int32_t code) {
     auto workerInside = [] { return hostState.workerRunning.load(std::memory_order_acquire) != 0; };
     // A worker that was not stopped has returned from the main function and is leaving its close
     // request, which the end of the message loop has answered: give it a moment to return.
-    for (int waited = 0; workerInside() && hostState.workerStopped == 0 && waited < 1000;
-         ++waited) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (workerInside() && hostState.workerStopped == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
         platform().sleep(1);
     }
     if (workerInside()) {
