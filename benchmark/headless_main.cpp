@@ -123,11 +123,13 @@ Options parse(int argc, char** argv) {
 }
 
 void readScript(const std::string& path, HeadlessPlatform& system) {
-    std::string text, error;
     std::vector<tessaloria::KeyScriptEvent> events;
-    if (!tessaloria::readKeyScript(path, text, error) ||
-        !tessaloria::parseKeyScript(text, path, events, error)) {
-        fail(error);
+    {
+        std::string text, error;  // the text goes before the events are scheduled
+        if (!tessaloria::readKeyScript(path, text, error) ||
+            !tessaloria::parseKeyScript(text, path, events, error)) {
+            fail(error);
+        }
     }
     for (const auto& e : events) system.schedule({e.frame, e.message, e.wParam, e.lParam});
 }
