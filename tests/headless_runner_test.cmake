@@ -69,7 +69,7 @@ endif()
 foreach(script "2 press Esc\n2 close\n" "2 close\n2 press Esc\n" "2 press Esc\n3 close\n"
                "3 press Esc\n2 close\n" "1 close\n")
     file(WRITE "${WORK}/end.keys" "${script}")
-    foreach(attempt RANGE 1 4)
+    foreach(attempt RANGE 1 2)
         file(REMOVE "${WORK}/end.png")
         execute_process(COMMAND "${RUNNER}" --frames 5 --quiet --keys "${WORK}/end.keys"
                                 --snapshot "${WORK}/end.png"
