@@ -17,17 +17,24 @@ if(NOT out MATCHES "Usage: tessaloria-headless")
     message(FATAL_ERROR "--help printed no usage:\n${out}")
 endif()
 
+# A run refused with exit code 2 and a message that matches `pattern`.
+function(run_refused pattern)
+    run_runner(2 ${ARGN})
+    if(NOT err MATCHES "tessaloria-headless: ${pattern}")
+        message(FATAL_ERROR "${ARGN}: no clear message:\n${err}")
+    endif()
+endfunction()
+
 foreach(bad "--bogus" "--sprites;50" "--frames" "--frames;0" "--frames;abc" "--seed;-1"
             "--frame-ms;0" "--snapshot" "--keys;${WORK}/missing.keys")
-    run_runner(2 ${bad})
-    if(NOT err MATCHES "tessaloria-headless: ")
-        message(FATAL_ERROR "${bad}: no clear message:\n${err}")
-    endif()
+    run_refused("" ${bad})
 endforeach()
 
-foreach(bad "3 wiggle CL" "3 move 10" "3 right sideways" "x press CL")
-    file(WRITE "${WORK}/bad.keys" "${bad}\n")
-    run_runner(2 --keys "${WORK}/bad.keys")
+# Bad script lines name the file and the line.
+foreach(bad "3 wiggle CL" "3 move 10" "3 right sideways" "x press CL" "1 close now"
+            "1 press Esc twice" "1 move 1 2 3" "1 left down again")
+    file(WRITE "${WORK}/bad.keys" "# fine\n${bad}\n")
+    run_refused("[^\n]*bad.keys:2: " --keys "${WORK}/bad.keys")
 endforeach()
 
 # A scripted run: quiet, a key script, a snapshot.
@@ -87,19 +94,8 @@ if(EXISTS /proc/self/mem)
     list(APPEND unreadable /proc/self/mem)
 endif()
 foreach(script IN LISTS unreadable)
-    run_runner(2 --frames 2 --quiet --keys "${script}")
-    if(NOT err MATCHES "tessaloria-headless: (cannot read the key script|the key script .* is larger than 64 MiB)")
-        message(FATAL_ERROR "--keys ${script}: no clear message:\n${err}")
-    endif()
-endforeach()
-
-# Bad lines name the file and the line.
-foreach(bad "1 close now" "1 press Esc twice" "1 move 1 2 3" "1 left down again")
-    file(WRITE "${WORK}/bad.keys" "# fine\n${bad}\n")
-    run_runner(2 --keys "${WORK}/bad.keys")
-    if(NOT err MATCHES "bad.keys:2: ")
-        message(FATAL_ERROR "'${bad}': no file:line in the message:\n${err}")
-    endif()
+    run_refused("(cannot read the key script|the key script .* is larger than 64 MiB)"
+                --frames 2 --quiet --keys "${script}")
 endforeach()
 
 # A million script lines due at one frame are handled at that frame, in seconds: the Esc at their
