@@ -17,9 +17,9 @@ if(NOT out MATCHES "Usage: tessaloria-headless")
     message(FATAL_ERROR "--help printed no usage:\n${out}")
 endif()
 
-# A run refused with exit code 2 and a message that matches `pattern`.
-function(run_refused pattern)
-    run_runner(2 ${ARGN})
+# A run that fails with `code` and a message that matches `pattern`.
+function(run_failing code pattern)
+    run_runner(${code} ${ARGN})
     if(NOT err MATCHES "tessaloria-headless: ${pattern}")
         message(FATAL_ERROR "${ARGN}: no clear message:\n${err}")
     endif()
@@ -27,14 +27,14 @@ endfunction()
 
 foreach(bad "--bogus" "--sprites;50" "--frames" "--frames;0" "--frames;abc" "--seed;-1"
             "--frame-ms;0" "--snapshot" "--keys;${WORK}/missing.keys")
-    run_refused("" ${bad})
+    run_failing(2 "" ${bad})
 endforeach()
 
 # Bad script lines name the file and the line.
 foreach(bad "3 wiggle CL" "3 move 10" "3 right sideways" "x press CL" "1 close now"
             "1 press Esc twice" "1 move 1 2 3" "1 left down again")
     file(WRITE "${WORK}/bad.keys" "# fine\n${bad}\n")
-    run_refused("[^\n]*bad.keys:2: " --keys "${WORK}/bad.keys")
+    run_failing(2 "[^\n]*bad.keys:2: " --keys "${WORK}/bad.keys")
 endforeach()
 
 # A scripted run: quiet, a key script, a snapshot.
@@ -94,7 +94,7 @@ if(EXISTS /proc/self/mem)
     list(APPEND unreadable /proc/self/mem)
 endif()
 foreach(script IN LISTS unreadable)
-    run_refused("(cannot read the key script|the key script .* is larger than 64 MiB)"
+    run_failing(2 "(cannot read the key script|the key script .* is larger than 64 MiB)"
                 --frames 2 --quiet --keys "${script}")
 endforeach()
 
@@ -122,10 +122,7 @@ if(mknod_code STREQUAL "0")
     list(APPEND targets "${WORK}/full")
 endif()
 foreach(target IN LISTS targets)
-    run_runner(1 --frames 2 --quiet --snapshot "${target}")
-    if(NOT err MATCHES "tessaloria-headless: cannot write ")
-        message(FATAL_ERROR "--snapshot ${target}: no clear message:\n${err}")
-    endif()
+    run_failing(1 "cannot write " --frames 2 --quiet --snapshot "${target}")
     if(NOT EXISTS "${target}")
         message(FATAL_ERROR "a failed snapshot removed ${target}")
     endif()
