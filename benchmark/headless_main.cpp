@@ -1,14 +1,17 @@
 // tessaloria-headless: the benchmark without a display, driven by flags and a key script.
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "benchmark/key_script.h"
 #include "benchmark/tessaloria.h"
 #include "host/host.h"
 #include "input/input.h"
@@ -22,10 +25,12 @@ namespace {
 const char usage[] =
     "Usage: tessaloria-headless [options]\n"
     "Runs the Tessaloria sprite benchmark without a display and prints its status line\n"
-    "whenever the frame rate it shows changes.\n"
+    "whenever the frame rate it shows changes. SIGTERM, SIGINT or SIGHUP closes the run\n"
+    "as the window's close box would (a second one ends it at once).\n"
     "\n"
     "  --frames N          end the run (an Esc release) after N presented frames (default 600)\n"
-    "  --sprites N         start with 100, 1000 or 10000 sprites (default 1000)\n"
+    "  --sprites N         100, 1000 or 10000 sprites (default 1000); the program starts with\n"
+    "                      1000 and reaches N by cursor-key releases seen after the first frame\n"
     "  --seed S            random seed instead of the clock's (reproducible frames)\n"
     "  --frame-ms N        a virtual clock that moves exactly N ms per presented frame\n"
     "  --snapshot FILE     write the last presented frame to FILE as a PNG\n"
@@ -51,6 +56,23 @@ struct Options {
     std::exit(2);
 }
 
+std::atomic<int> stdoutError{0};  // errno of the first failed write to stdout
+
+// False, with a message, when something written to stdout did not arrive (a full disk, a
+// closed terminal): the run must not look like a success then.
+bool stdoutWritten() {
+    int error = stdoutError;
+    bool failed = error != 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        failed = true;
+        if (error == 0) error = errno;
+    }
+    if (!failed) return true;
+    std::fprintf(stderr, "tessaloria-headless: cannot write to standard output: %s\n",
+                 std::strerror(error != 0 ? error : EIO));
+    return false;
+}
+
 std::uint64_t number(const char* flag, const char* text, std::uint64_t max) {
     if (text == nullptr) fail(std::string(flag) + " needs a value");
     char* end = nullptr;
@@ -69,7 +91,7 @@ Options parse(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (flag == "--help") {
             std::fputs(usage, stdout);
-            std::exit(0);
+            std::exit(stdoutWritten() ? 0 : 1);
         } else if (flag == "--quiet") {
             o.quiet = true;
         } else if (flag == "--frames") {
@@ -100,61 +122,16 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-std::int32_t keyCode(const std::string& word, const std::string& where) {
-    if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
-        unsigned long code = std::strtoul(word.c_str(), nullptr, 10);
-        if (code >= 1 && code <= 255) return static_cast<std::int32_t>(code);
-    }
-    for (std::int32_t c = 1; c < 256; ++c) {
-        if (keyNames[c] != nullptr && strcasecmp(keyNames[c], word.c_str()) == 0) return c;
-    }
-    fail(where + ": unknown key '" + word + "'");
-}
-
 void readScript(const std::string& path, HeadlessPlatform& system) {
-    std::ifstream in(path);
-    if (!in) fail("cannot read the key script " + path);
-    std::string line;
-    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string frameWord, event, key;
-        if (!(words >> frameWord)) continue;
-        std::string where = path + ":" + std::to_string(lineNumber);
-        std::uint64_t frame = number(where.c_str(), frameWord.c_str(), 1000000000);
-        if (!(words >> event)) fail(where + ": missing event");
-        if (event == "close") {
-            system.schedule({frame, wm::Close, 0, 0});
-            continue;
-        }
-        if (event == "move") {  // FRAME move X Y: client coordinates, 16 bits each
-            std::string x, y;
-            if (!(words >> x >> y)) fail(where + ": move needs X and Y");
-            auto position =
-                static_cast<std::intptr_t>(number(where.c_str(), x.c_str(), 65535) |
-                                           number(where.c_str(), y.c_str(), 65535) << 16);
-            system.schedule({frame, wm::MouseMove, 0, position});
-            continue;
-        }
-        if (event == "left" || event == "middle" || event == "right") {  // FRAME left down|up
-            std::string direction;
-            words >> direction;
-            if (direction != "down" && direction != "up") fail(where + ": want down or up");
-            bool down = direction == "down";
-            std::uint32_t message = event == "left"     ? (down ? wm::LeftDown : wm::LeftUp)
-                                    : event == "middle" ? (down ? wm::MiddleDown : wm::MiddleUp)
-                                                        : (down ? wm::RightDown : wm::RightUp);
-            system.schedule({frame, message, 0, 0});
-            continue;
-        }
-        if (!(words >> key)) fail(where + ": missing key");
-        std::uintptr_t code = static_cast<std::uintptr_t>(keyCode(key, where));
-        if (event == "down" || event == "press") system.schedule({frame, wm::KeyDown, code, 0});
-        if (event == "up" || event == "press") system.schedule({frame, wm::KeyUp, code, 0});
-        if (event != "down" && event != "up" && event != "press") {
-            fail(where + ": unknown event '" + event + "'");
+    std::vector<tessaloria::KeyScriptEvent> events;
+    {
+        std::string text, error;  // the text goes before the events are scheduled
+        if (!tessaloria::readKeyScript(path, text, error) ||
+            !tessaloria::parseKeyScript(text, path, events, error)) {
+            fail(error);
         }
     }
+    for (const auto& e : events) system.schedule({e.frame, e.message, e.wParam, e.lParam});
 }
 
 bool quiet = false;
@@ -164,19 +141,43 @@ void printStatus(const char* text) {
     // Only the number at the end changes; print the line when it does.
     if (quiet || lastStatus == text) return;
     lastStatus = text;
-    std::printf("%s\n", text);
-    std::fflush(stdout);
+    if ((std::printf("%s\n", text) < 0 || std::fflush(stdout) != 0) && stdoutError == 0) {
+        stdoutError = errno != 0 ? errno : EIO;
+    }
+}
+
+// The termination signals close the run the way the window's close box does: a thread of its own
+// waits for them (they are blocked in every thread) and posts a Close to the window thread. A
+// second signal ends the process at once.
+void closeOnSignals(HeadlessPlatform& system) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals, &system] {
+        for (bool closing = false;; closing = true) {
+            int number = 0;
+            if (sigwait(&signals, &number) != 0) continue;
+            if (closing) std::_Exit(128 + number);
+            system.post(wm::Close);
+        }
+    }).detach();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
-    static HeadlessPlatform system(windowProc);
+    // Never destroyed: a stopped worker or the signal thread may still use it while the
+    // process ends.
+    static HeadlessPlatform& system = *new HeadlessPlatform(windowProc);
     system.arguments = {u"tessaloria-headless"};
     system.frameMilliseconds = options.frameMs;
     system.quietBoxes = options.quiet;
     setPlatform(&system);
+    closeOnSignals(system);
 
     // The sprite count is reached the way a user reaches it: cursor-key releases.
     auto press = [&](std::uint64_t frame, std::uintptr_t key) {
@@ -210,5 +211,6 @@ int main(int argc, char** argv) {
             if (code == 0) code = 1;
         }
     }
+    if (!stdoutWritten() && code == 0) code = 1;
     return hostEnd(code);
 }

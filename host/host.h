@@ -22,6 +22,10 @@ struct HostState {
     std::int32_t configMode = 0;
     void* workerThread = nullptr;  // the backend keeps the thread itself
     std::uint32_t workerThreadId = 0;
+    // 1 from startWorker until the worker's entry function has returned; a worker that was
+    // terminated or parked never clears it. The worker writes it (release), hostEnd reads it.
+    std::atomic<std::int32_t> workerRunning{0};
+    std::int32_t workerStopped = 0;  // 1 once stopWorker has stopped the worker
     // Written by the worker and the window thread: the worker sets both (release) before it
     // sends its own Close, and the window thread reads them (acquire) when it handles a Close.
     std::atomic<std::int32_t> mainFinished{0};
@@ -57,7 +61,9 @@ void hostShutdown();
 // code (0 when the process ends before the loop, else the quit code).
 std::int32_t hostMain(std::int32_t showCommand);
 // The end of a program after hostMain: the start-up's releases, then the exit code. A worker that
-// was stopped while running is not waited for: the process ends at once with the exit code.
+// may still be inside its entry function (stopped, parked, or on its way out of its own close
+// request) could use what the releases and static destruction tear down: unless it leaves
+// promptly, the process ends at once with the exit code, without releases.
 std::int32_t hostEnd(std::int32_t code);
 // A whole program: start-up, hostMain, then hostEnd. A worker that was stopped while running is
 // not waited for: the process ends at once with the exit code.

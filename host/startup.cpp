@@ -1,4 +1,5 @@
 // Start-up, run modes, the window's creation and the end of the process.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -182,11 +183,18 @@ std::int32_t runProgram(Routine programSetup) {
 }
 
 std::int32_t hostEnd(std::int32_t code) {
-    bool workerMayRun = hostState.workerThread != nullptr &&
-                        hostState.mainFinished.load(std::memory_order_acquire) == 0;
-    if (workerMayRun) {
-        // The stopped worker may still be inside the main function: end without waiting for it
-        // and without running releases it could be using.
+    auto workerInside = [] { return hostState.workerRunning.load(std::memory_order_acquire) != 0; };
+    // A worker that was not stopped has returned from the main function and is leaving its close
+    // request, which the end of the message loop has answered: give it a moment to return.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (workerInside() && hostState.workerStopped == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        platform().sleep(1);
+    }
+    if (workerInside()) {
+        // A stopped worker may be parked inside the backend or still computing in the main
+        // function: end without waiting for it and without running releases or static
+        // destructors it could be using.
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -13,6 +13,7 @@ packages=(
     libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
     libxfixes-dev xfonts-base         # X11: clipboard-owner changes; core fonts for boxes and the preview
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
+    procps                            # ps: the close-under-load test looks for processes left behind
 )
 
 missing=()

@@ -25,6 +25,9 @@ void HeadlessPlatform::schedule(const ScriptedEvent& event) {
         ++scriptPending_;
         queueChanged_.notify_all();
     } else {
+        if (scriptNext_ < script_.size() && event.frame < script_.back().frame) {
+            scriptSorted_ = false;
+        }
         script_.push_back(event);
     }
 }
@@ -40,14 +43,22 @@ void HeadlessPlatform::presentRect(const FrameBuffer& buffer, std::int32_t x, st
         virtualNow_ += frameMilliseconds;
         // Events due after this frame (and any still waiting from before the first) are handled
         // before the program goes on, so scripted runs see them at exactly the frame they name.
-        for (auto it = script_.begin(); it != script_.end();) {
-            if (it->frame <= frames) {
-                queue_.push_back({it->message, it->wParam, it->lParam, nullptr, true});
-                ++scriptPending_;
-                it = script_.erase(it);
-            } else {
-                ++it;
-            }
+        // They are taken from the front of the ordered script in one step.
+        if (!scriptSorted_) {
+            std::stable_sort(
+                script_.begin() + std::ptrdiff_t(scriptNext_), script_.end(),
+                [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+            scriptSorted_ = true;
+        }
+        for (; scriptNext_ < script_.size() && script_[scriptNext_].frame <= frames;
+             ++scriptNext_) {
+            const ScriptedEvent& e = script_[scriptNext_];
+            queue_.push_back({e.message, e.wParam, e.lParam, nullptr, true});
+            ++scriptPending_;
+        }
+        if (scriptNext_ == script_.size()) {
+            script_.clear();
+            scriptNext_ = 0;
         }
         queueChanged_.notify_all();
         queueChanged_.wait(held, [&] { return scriptPending_ == 0 || !windowAlive_ || quit_; });
@@ -147,10 +158,11 @@ void HeadlessPlatform::dispatch(const Message& m) {
     MessageResult result = procedure_(&windowToken_, m.message, m.wParam, m.lParam);
     if (m.message == wm::Close && result.systemDefault) destroyWindow(&windowToken_);
     if (m.done != nullptr || m.scripted) {
+        // Waiters are woken only when what they wait for has happened: a million scripted
+        // events due at one frame must not mean a million wake-ups of the worker.
         std::lock_guard<std::mutex> guard(queueLock_);
         if (m.done != nullptr) *m.done = true;
-        if (m.scripted) --scriptPending_;
-        queueChanged_.notify_all();
+        if ((m.scripted && --scriptPending_ == 0) || m.done != nullptr) queueChanged_.notify_all();
     }
 }
 

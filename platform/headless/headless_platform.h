@@ -90,7 +90,11 @@ class HeadlessPlatform : public MemoryPlatform {
     std::condition_variable queueChanged_;
     std::deque<Message> queue_;
     std::map<std::uint32_t, Timer> timers_;
+    // Scripted events not yet due: script_[scriptNext_...], kept in order of frame (events of
+    // one frame in the order they were scheduled) once scriptSorted_ is set.
     std::vector<ScriptedEvent> script_;
+    std::size_t scriptNext_ = 0;
+    bool scriptSorted_ = true;
     bool quit_ = false;
     std::int32_t quitCode_ = 0;
     std::uint64_t frames_ = 0;

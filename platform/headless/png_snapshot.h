@@ -7,8 +7,10 @@
 
 namespace vellica {
 
-// `pixels` are width x height 0xAARRGGBB values, top row first. Returns false (with a reason in
-// `error`) when the file cannot be written.
+// `pixels` are width x height 0xAARRGGBB values, top row first. A plain file (or a new one) is
+// replaced only by a complete picture; anything else that exists at `path` (a device, a pipe) is
+// written in place. Returns false (with a reason in `error`) when the picture cannot be written;
+// nothing that existed at `path` is removed then.
 bool writePngSnapshot(const std::string& path, const std::vector<std::uint32_t>& pixels,
                       std::int32_t width, std::int32_t height, std::string& error);
 
