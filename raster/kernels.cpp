@@ -15,6 +15,22 @@ bool hasAvx2() {
     return false;
 #endif
 }
+
+// Every set name this code knows, narrowest first; a cap is a position in this order.
+const char* const widthOrder[] = {"scalar", "sse2", "avx2"};
+
+int rankOf(const char* isa) {
+    for (int i = 0; i < int(sizeof widthOrder / sizeof widthOrder[0]); ++i) {
+        if (std::strcmp(widthOrder[i], isa) == 0) return i;
+    }
+    return -1;
+}
+
+// The set in use; set once from the environment, replaced only by useKernelSet.
+const KernelSet*& activeSet() {
+    static const KernelSet* active = &chooseKernelSet(std::getenv("VELLICA_KERNELS"));
+    return active;
+}
 }  // namespace
 
 KernelSetList availableKernelSets() {
@@ -26,18 +42,21 @@ KernelSetList availableKernelSets() {
     return list;
 }
 
+const KernelSet& chooseKernelSet(const char* cap) {
+    KernelSetList list = availableKernelSets();
+    int limit = cap != nullptr ? rankOf(cap) : -1;
+    for (int i = list.count - 1; i > 0; --i) {
+        if (limit < 0 || rankOf(list.sets[i]->isa) <= limit) return *list.sets[i];
+    }
+    return *list.sets[0];
+}
+
 const KernelSet& kernels() {
-    // Thread-safe one-time choice; every later call is a load and a compare. VELLICA_KERNELS
-    // names a narrower set to use instead (scalar, sse2), for reference runs and comparisons.
-    static const KernelSet& chosen = []() -> const KernelSet& {
-        KernelSetList list = availableKernelSets();
-        const char* wanted = std::getenv("VELLICA_KERNELS");
-        for (int i = 0; wanted != nullptr && i < list.count; ++i) {
-            if (std::strcmp(list.sets[i]->isa, wanted) == 0) return *list.sets[i];
-        }
-        return *list.sets[list.count - 1];
-    }();
-    return chosen;
+    return *activeSet();
+}
+
+void useKernelSet(const KernelSet& set) {
+    activeSet() = &set;
 }
 
 }  // namespace vellica

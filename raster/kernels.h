@@ -33,8 +33,17 @@ struct KernelSet {
         BlitAverageRows, BlitThreeQuartersRows, BlitOneQuarterRows, BlitLightenRows;
 };
 
-// The set in use: the widest one this processor runs, chosen once, on first use.
+// The set in use: chosen once, on first use, by chooseKernelSet(getenv("VELLICA_KERNELS")).
 const KernelSet& kernels();
+
+// The widest set this processor runs that is no wider than `cap` ("scalar", "sse2", "avx2"); the
+// widest of all when cap is null or names no set. So VELLICA_KERNELS=sse2 gives SSE2 on an AVX2
+// machine, and VELLICA_KERNELS=avx2 still gives SSE2 on one without AVX2.
+const KernelSet& chooseKernelSet(const char* cap);
+
+// Replaces the set in use, for benchmarks that compare sets through the public drawing calls.
+// Drawing thread only, between drawing calls.
+void useKernelSet(const KernelSet& set);
 
 // Every set this build carries, narrowest (the scalar reference) first; for tests and benchmarks.
 struct KernelSetList {

@@ -49,29 +49,30 @@ struct Sse2Isa {
     static V average(V a, V b) { return _mm_avg_epu8(a, b); }  // (a + b + 1) >> 1
     static V maximum(V a, V b) { return _mm_max_epu8(a, b); }
 
-    // Bytes of the low / high two pixels widened to 16-bit lanes.
-    static V widenLow(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-    static V widenHigh(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
-    // Each pixel's alpha lane copied into its four 16-bit lanes.
-    static V splatAlpha16(V wide) {
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xFF), 0xFF);
-    }
-    // ((d << 8) + (s - d) w) >> 8 in 16-bit lanes with wrap-around: exact, since the true value
-    // d(256 - w) + s w never exceeds 65280.
-    static V lerp16(V d, V s, V w) {
-        V sum = _mm_add_epi16(_mm_slli_epi16(d, 8), _mm_mullo_epi16(_mm_sub_epi16(s, d), w));
-        return _mm_srli_epi16(sum, 8);
-    }
+    // Alpha blending and multiplying work on each pixel's even bytes (blue, red) and odd bytes
+    // (green, alpha) in 16-bit lanes, reached by one mask or one shift instead of unpacking to
+    // twice the vectors: a 16-bit lane holds a byte in its low half and the result comes back in
+    // its high half, so the odd half is already in place and the even half needs one shift.
+    static V lowBytes() { return _mm_set1_epi16(0x00FF); }
+    // ((d << 8) + (s - d) A) >> 8 per channel, A each pixel's own alpha byte. Wrap-around in the
+    // 16-bit lanes is harmless: the true sum d(256 - A) + sA never exceeds 65280.
     static V lerpByAlpha(V d, V s) {
-        V sl = widenLow(s), sh = widenHigh(s);
-        V lo = lerp16(widenLow(d), sl, splatAlpha16(sl));
-        V hi = lerp16(widenHigh(d), sh, splatAlpha16(sh));
-        return _mm_packus_epi16(lo, hi);
+        const V low = lowBytes();
+        V sOdd = _mm_srli_epi16(s, 8);
+        // Each pixel's alpha (the high lane of its odd pair) in both of its 16-bit lanes.
+        V a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sOdd, 0xF5), 0xF5);
+        V even = _mm_add_epi16(
+            _mm_slli_epi16(d, 8),
+            _mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(s, low), _mm_and_si128(d, low)), a));
+        V odd = _mm_add_epi16(_mm_andnot_si128(low, d),
+                              _mm_mullo_epi16(_mm_sub_epi16(sOdd, _mm_srli_epi16(d, 8)), a));
+        return _mm_or_si128(_mm_srli_epi16(even, 8), _mm_andnot_si128(low, odd));
     }
     static V multiplyHigh(V d, V s) {  // (d s) >> 8; 255 x 255 fits 16 unsigned bits
-        V lo = _mm_srli_epi16(_mm_mullo_epi16(widenLow(d), widenLow(s)), 8);
-        V hi = _mm_srli_epi16(_mm_mullo_epi16(widenHigh(d), widenHigh(s)), 8);
-        return _mm_packus_epi16(lo, hi);
+        const V low = lowBytes();
+        V even = _mm_mullo_epi16(_mm_and_si128(d, low), _mm_and_si128(s, low));
+        V odd = _mm_mullo_epi16(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8));
+        return _mm_or_si128(_mm_srli_epi16(even, 8), _mm_andnot_si128(low, odd));
     }
 };
 

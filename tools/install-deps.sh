@@ -12,6 +12,7 @@ packages=(
     libpng-dev libgif-dev libjpeg62-turbo-dev libpixman-1-dev  # image decoding off Windows
     libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
+    libsdl2-dev libcairo2-dev         # bench/peers: SDL2's blitter as a peer, cairo for its chart
 )
 
 missing=()
