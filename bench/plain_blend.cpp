@@ -10,12 +10,12 @@ void plainAlphaRows(std::uint32_t* destination, std::int32_t destinationRowLengt
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             std::uint32_t d = destination[x], s = source[x];
-            std::uint32_t a = s >> 24, result = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                std::uint32_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
-                result |= ((dc * (256 - a) + sc * a) >> 8) << shift;
-            }
-            destination[x] = result;
+            std::uint32_t a = s >> 24, keep = 256 - a;
+            std::uint32_t blue = ((d & 0xFF) * keep + (s & 0xFF) * a) >> 8;
+            std::uint32_t green = (((d >> 8) & 0xFF) * keep + ((s >> 8) & 0xFF) * a) >> 8;
+            std::uint32_t red = (((d >> 16) & 0xFF) * keep + ((s >> 16) & 0xFF) * a) >> 8;
+            std::uint32_t alpha = ((d >> 24) * keep + a * a) >> 8;
+            destination[x] = blue | (green << 8) | (red << 16) | (alpha << 24);
         }
         destination += destinationRowLength;
         source += sourceRowLength;

@@ -33,14 +33,17 @@ struct Alpha {  // (d(256 - A) + sA) >> 8, computed as ((d << 8) + (s - d)A) >> 
         return (d * (256 - a) + s * a) >> 8;
     }
     // Weight 0 gives d exactly: fully transparent source pixels (the corners of round sprites)
-    // need neither arithmetic nor a canvas access. Weight 255 is no copy (d + 255(s - d) >> 8
-    // still depends on d), so opaque pixels are always computed.
+    // need neither arithmetic nor a canvas access.
     template <class I>
     static bool keeps(typename I::V s) {
         return I::alphaAllZero(s);
     }
+    // Weight 255 is no copy, but it is cheap: (d + 255s) >> 8 = s + floor((d - s) / 256), which
+    // is s - 1 where d < s and s elsewhere. A vector of opaque pixels (the inside of a sprite)
+    // takes three byte operations instead of the multiplies.
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
+        if (I::alphaAllOpaque(s)) return I::blendOpaque(d, s);
         return I::lerpByAlpha(d, s);
     }
 };

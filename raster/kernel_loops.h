@@ -35,6 +35,8 @@ struct RowSource {
 // Applies Op to n pixels at p, n < I::lanes, by halving widths: lanes/2, ..., 2, 1.
 template <class I, class Op, class Source>
 inline std::uint32_t* tail(std::uint32_t* p, std::int32_t n, Source& src) {
+    // Unrolled, so that every width is a constant: a few bit tests per row, no loop.
+#pragma GCC unroll 8
     for (int w = I::lanes / 2; w >= 1; w /= 2) {
         if (n & w) {
             typename I::V s = src.part(w);

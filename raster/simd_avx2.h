@@ -48,8 +48,16 @@ struct Avx2Isa {
 
     // True when every pixel's alpha byte is 0.
     static bool alphaAllZero(V v) {
-        V alpha = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-        return _mm256_testz_si256(alpha, alpha) != 0;
+        return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+    }
+    // True when every pixel's alpha byte is 255.
+    static bool alphaAllOpaque(V v) {
+        return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+    }
+    // (d + 255 s) >> 8 per channel: s minus 1 where s > d.
+    static V blendOpaque(V d, V s) {
+        V greater = _mm256_min_epu8(_mm256_subs_epu8(s, d), _mm256_set1_epi8(1));
+        return _mm256_sub_epi8(s, greater);
     }
     static V addSaturate(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V subtractSaturate(V a, V b) { return _mm256_subs_epu8(a, b); }

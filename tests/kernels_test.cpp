@@ -248,21 +248,23 @@ BlitFn blitOf(const KernelSet& k, int mode) {
     return all[mode];
 }
 
-// Clears the alpha byte of random runs of 1 to 20 source pixels, 1 to 12 pixels apart, keeping
-// the colour bytes: fully transparent stretches that start and end anywhere relative to the
-// vector groups and the row's tail, so each skip of a transparent group is checked at its edges.
-void punchTransparentRuns(Buffer& source, std::mt19937& rng) {
+// Sets the alpha byte of random runs of 1 to 20 source pixels, 1 to 12 pixels apart, to 0 or 255
+// (chosen per run), keeping the colour bytes: fully transparent and fully opaque stretches that
+// start and end anywhere relative to the vector groups and the row's tail, so the short cuts for
+// such groups are checked at their edges.
+void punchUniformAlphaRuns(Buffer& source, std::mt19937& rng) {
     std::size_t i = next(rng) % 12;
     while (i < source.pixels) {
         std::size_t end = std::min(source.pixels, i + 1 + next(rng) % 20);
-        for (; i < end; ++i) source.base[i] &= 0x00FFFFFFu;
+        std::uint32_t alpha = next(rng) % 2 ? 0xFF000000u : 0;
+        for (; i < end; ++i) source.base[i] = (source.base[i] & 0x00FFFFFFu) | alpha;
         i += 1 + next(rng) % 12;
     }
 }
 
 // Row blitters: every width 1..40 and some larger, source and destination alignments chosen
 // independently, several rows with a source row length longer than the width, both directions;
-// half the cases with transparent stretches in the source.
+// half the cases with transparent and opaque stretches in the source.
 TEST_P(KernelSets, RowBlittersMatchScalar) {
     const KernelSet* k = set();
     if (k == nullptr) GTEST_SKIP() << "processor lacks this set";
@@ -270,10 +272,10 @@ TEST_P(KernelSets, RowBlittersMatchScalar) {
     for (int mode = 1; mode <= 9; ++mode) {
         for (std::int32_t width = 1; width <= 70; width += width < 40 ? 1 : 24) {
             for (int offset = 0; offset < 8; ++offset) {
-                for (bool transparentRuns : {false, true}) {
+                for (bool uniformRuns : {false, true}) {
                     const std::int32_t height = 3, stride = 128, sourceRow = width + 5;
                     Buffer source(std::size_t(sourceRow * height + 8), rng);
-                    if (transparentRuns) punchTransparentRuns(source, rng);
+                    if (uniformRuns) punchUniformAlphaRuns(source, rng);
                     Buffer a(std::size_t(stride * height), rng);
                     Buffer b = a;
                     bool upward = next(rng) % 2;
@@ -286,7 +288,7 @@ TEST_P(KernelSets, RowBlittersMatchScalar) {
                                      step);
                     ASSERT_EQ(a.window(), b.window())
                         << k->isa << " mode " << mode << " width " << width << " offset " << offset
-                        << (transparentRuns ? " with transparent runs" : "");
+                        << (uniformRuns ? " with uniform alpha runs" : "");
                 }
             }
         }
