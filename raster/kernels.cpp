@@ -7,6 +7,8 @@
 namespace vellica {
 
 namespace {
+// The processor check covers the operating system too: the compiler's feature test reports AVX2
+// and AVX-512 only when the system saves the wider registers.
 bool hasAvx2() {
 #if defined(VELLICA_X86_KERNELS) && defined(__GNUC__)
     __builtin_cpu_init();
@@ -15,9 +17,17 @@ bool hasAvx2() {
     return false;
 #endif
 }
+bool hasAvx512bw() {
+#if defined(VELLICA_X86_KERNELS) && defined(__GNUC__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
 
 // Every set name this code knows, narrowest first; a cap is a position in this order.
-const char* const widthOrder[] = {"scalar", "sse2", "avx2"};
+const char* const widthOrder[] = {"scalar", "sse2", "avx2", "avx512bw"};
 
 int rankOf(const char* isa) {
     for (int i = 0; i < int(sizeof widthOrder / sizeof widthOrder[0]); ++i) {
@@ -34,10 +44,11 @@ const KernelSet*& activeSet() {
 }  // namespace
 
 KernelSetList availableKernelSets() {
-    KernelSetList list{{&scalarKernels(), nullptr, nullptr}, 1};
+    KernelSetList list{{&scalarKernels(), nullptr, nullptr, nullptr}, 1};
 #ifdef VELLICA_X86_KERNELS
     list.sets[list.count++] = &sse2Kernels();
     if (hasAvx2()) list.sets[list.count++] = &avx2Kernels();
+    if (hasAvx2() && hasAvx512bw()) list.sets[list.count++] = &avx512Kernels();
 #endif
     return list;
 }

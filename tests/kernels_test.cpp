@@ -295,8 +295,9 @@ TEST_P(KernelSets, RowBlittersMatchScalar) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSets, KernelSets, ::testing::Values(1, 2),
-                         [](const auto& p) { return p.param == 1 ? "Sse2" : "Avx2"; });
+INSTANTIATE_TEST_SUITE_P(AllSets, KernelSets, ::testing::Values(1, 2, 3), [](const auto& p) {
+    return std::string(p.param == 1 ? "Sse2" : p.param == 2 ? "Avx2" : "Avx512bw");
+});
 
 // The scalar blitters are the reference the vector sets are held to, so they are held to the
 // formulas themselves: every mode over random pixels, and alpha blending over every combination
@@ -341,8 +342,8 @@ TEST(Blitters, ScalarBlittersAreTheFormulaWithEachPixelsOwnAlpha) {
 TEST(KernelDispatch, PicksTheWidestSupportedSetUnderTheCap) {
     KernelSetList list = availableKernelSets();
     auto rank = [](const KernelSet& k) {
-        const std::string names[] = {"scalar", "sse2", "avx2"};
-        for (int i = 0; i < 3; ++i)
+        const std::string names[] = {"scalar", "sse2", "avx2", "avx512bw"};
+        for (int i = 0; i < 4; ++i)
             if (names[i] == k.isa) return i;
         return -1;
     };
@@ -353,7 +354,9 @@ TEST(KernelDispatch, PicksTheWidestSupportedSetUnderTheCap) {
     };
 #if defined(VELLICA_X86_KERNELS) && defined(__GNUC__)
     __builtin_cpu_init();
-    const int widest = __builtin_cpu_supports("avx2") ? 2 : 1;
+    const int widest = !__builtin_cpu_supports("avx2")       ? 1
+                       : !__builtin_cpu_supports("avx512bw") ? 2
+                                                             : 3;
 #else
     const int widest = 0;
 #endif
@@ -363,10 +366,11 @@ TEST(KernelDispatch, PicksTheWidestSupportedSetUnderTheCap) {
         int expected;
     } cases[] = {{nullptr, widest},
                  {"", widest},
-                 {"avx512", widest},
+                 {"avx1024", widest},
                  {"scalar", 0},
                  {"sse2", std::min(1, widest)},
-                 {"avx2", std::min(2, widest)}};
+                 {"avx2", std::min(2, widest)},
+                 {"avx512bw", std::min(3, widest)}};
     for (const Case& c : cases) {
         const KernelSet& chosen = chooseKernelSet(c.cap);
         EXPECT_TRUE(supported(chosen)) << (c.cap ? c.cap : "null");
