@@ -43,7 +43,7 @@ const char usage[] =
     "pixman and the obvious scalar loop, against a row copy as the ceiling; prints the results\n"
     "and writes a chart.\n"
     "\n"
-    "  --reps N        measured rounds per sprite count (default 9); the median is reported\n"
+    "  --reps N        measured rounds per sprite count (default 7); the median is reported\n"
     "  --sprites N     one sprite count instead of 100, 1000 and 10000\n"
     "  --only TEXT     only the cases whose name contains TEXT (for profiling); no chart\n"
     "  --chart FILE    where to write the chart (default peers.png)\n"
@@ -167,7 +167,7 @@ std::vector<std::uint32_t> premultiplied(const Color* pixels, std::size_t count)
 }
 
 struct Options {
-    int reps = 9;
+    int reps = 7;
     std::vector<std::int32_t> counts{100, 1000, 10000};
     std::string only;
     std::string chart = "peers.png";
@@ -523,7 +523,9 @@ int main(int argc, char** argv) {
     for (std::int32_t count : options.counts) {
         std::vector<Placement> ps = placements(count);
         std::int64_t pixels = blendedPixels(ps);
-        int framesPerSample = std::max(1, 10000 / count);
+        // Small counts draw several frames per sample, so that no sample is shorter than about
+        // two thousand sprites' worth of drawing.
+        int framesPerSample = std::max(1, 2000 / count);
         std::vector<std::vector<double>> samples(cases.size());
         for (int round = 0; round < options.reps + 1; ++round) {
             for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -589,8 +591,10 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nDifferences are measured on one frame of %d sprites against Vellica's %s kernels. The\n"
-        "peers keep the destination's alpha at 255 (pixman composites premultiplied colour, SDL2\n"
-        "leaves it), while Vellica blends the alpha byte by the same formula as the colours.\n",
+        "peers keep an opaque destination opaque (the usual over rule), while Vellica blends the\n"
+        "alpha byte by the same formula as the colours. The row copy writes every pixel, while\n"
+        "the blitters leave the canvas alone under fully transparent groups, so a blitter can\n"
+        "pass the copy's throughput.\n",
         options.counts.back(), startSet.isa);
 
     if (options.only.empty()) {
