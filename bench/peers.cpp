@@ -220,7 +220,7 @@ Options parse(int argc, char** argv) {
 void writeChart(const std::string& path, const std::vector<Case>& cases,
                 const std::vector<std::int32_t>& counts,
                 const std::vector<std::vector<Result>>& results) {
-    const int width = 1000, height = 560, left = 80, right = 20, top = 60, bottom = 120;
+    const int width = 1060, height = 580, left = 80, right = 100, top = 70, bottom = 130;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -275,15 +275,15 @@ void writeChart(const std::string& path, const std::vector<Case>& cases,
                     "second");
     cairo_set_font_size(cr, 12);
     cairo_move_to(cr, left, 46);
-    cairo_show_text(cr, "thread CPU time, median of interleaved rounds; bars per sprite count:");
-    double lx = left + 420;
+    cairo_show_text(cr, "thread CPU time, median of interleaved rounds; one bar per sprite count");
+    double lx = width - right - 70.0 * double(counts.size());
     for (std::size_t n = 0; n < counts.size(); ++n) {
         const double* rgb = palette[(n + 3 - counts.size()) % 3];
         cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
-        cairo_rectangle(cr, lx, 37, 12, 12);
+        cairo_rectangle(cr, lx, 53, 12, 12);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, lx + 16, 47);
+        cairo_move_to(cr, lx + 16, 63);
         std::string label = std::to_string(counts[n]);
         cairo_show_text(cr, label.c_str());
         lx += 70;
