@@ -66,8 +66,8 @@ struct Subtract : ChangesDestination {  // max(d - s, 0)
     }
 };
 
-struct Multiply
-    : ChangesDestination {  // (d s) >> 8: 255 x 255 gives 254, so white is not an identity
+// (d s) >> 8: 255 x 255 gives 254, so white is not an identity
+struct Multiply : ChangesDestination {
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return (d * s) >> 8; }
     template <class I>

@@ -7,23 +7,19 @@
 namespace vellica {
 
 namespace {
-// The processor check covers the operating system too: the compiler's feature test reports AVX2
-// and AVX-512 only when the system saves the wider registers.
-bool hasAvx2() {
+// What the processor offers beyond SSE2. The compiler's feature test reports AVX2 and AVX-512 only
+// when the operating system saves the wider registers too.
+struct WideFeatures {
+    bool avx2 = false, avx512bw = false;
+};
+WideFeatures wideFeatures() {
+    WideFeatures f;
 #if defined(VELLICA_X86_KERNELS) && defined(__GNUC__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
+    f.avx2 = __builtin_cpu_supports("avx2") != 0;
+    f.avx512bw = f.avx2 && __builtin_cpu_supports("avx512bw") != 0;
 #endif
-}
-bool hasAvx512bw() {
-#if defined(VELLICA_X86_KERNELS) && defined(__GNUC__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw");
-#else
-    return false;
-#endif
+    return f;
 }
 
 // Every set name this code knows, narrowest first; a cap is a position in this order.
@@ -46,9 +42,10 @@ const KernelSet*& activeSet() {
 KernelSetList availableKernelSets() {
     KernelSetList list{{&scalarKernels(), nullptr, nullptr, nullptr}, 1};
 #ifdef VELLICA_X86_KERNELS
+    WideFeatures wide = wideFeatures();
     list.sets[list.count++] = &sse2Kernels();
-    if (hasAvx2()) list.sets[list.count++] = &avx2Kernels();
-    if (hasAvx2() && hasAvx512bw()) list.sets[list.count++] = &avx512Kernels();
+    if (wide.avx2) list.sets[list.count++] = &avx2Kernels();
+    if (wide.avx512bw) list.sets[list.count++] = &avx512Kernels();
 #endif
     return list;
 }

@@ -37,9 +37,8 @@ struct KernelSet {
 const KernelSet& kernels();
 
 // The widest set this processor runs that is no wider than `cap` ("scalar", "sse2", "avx2",
-// "avx512bw"); the
-// widest of all when cap is null or names no set. So VELLICA_KERNELS=sse2 gives SSE2 on an AVX2
-// machine, and VELLICA_KERNELS=avx2 still gives SSE2 on one without AVX2.
+// "avx512bw"); the widest of all when cap is null or names no set. So VELLICA_KERNELS=sse2 gives
+// SSE2 on an AVX2 machine, and VELLICA_KERNELS=avx2 still gives SSE2 on one without AVX2.
 const KernelSet& chooseKernelSet(const char* cap);
 
 // Replaces the set in use, for benchmarks that compare sets through the public drawing calls.

@@ -64,8 +64,9 @@ struct Avx2Isa {
     static V average(V a, V b) { return _mm256_avg_epu8(a, b); }
     static V maximum(V a, V b) { return _mm256_max_epu8(a, b); }
 
-    // Even and odd bytes in 16-bit lanes, as Sse2Isa::lerpByAlpha explains; one byte shuffle
-    // spreads each pixel's alpha over its two lanes.
+    // Even and odd bytes in 16-bit lanes, as sse2::lerpByAlpha (simd_sse2.h) explains; one byte
+    // shuffle spreads each pixel's alpha (bytes 3, 7, 11, 15 of each 128-bit half) over its two
+    // lanes.
     static V lowBytes() { return _mm256_set1_epi16(0x00FF); }
     static V lerpByAlpha(V d, V s) {
         const V low = lowBytes();

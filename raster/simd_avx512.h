@@ -50,8 +50,9 @@ struct Avx512Isa {
     static V average(V a, V b) { return _mm512_avg_epu8(a, b); }
     static V maximum(V a, V b) { return _mm512_max_epu8(a, b); }
 
-    // Even and odd bytes in 16-bit lanes, as sse2::lerpByAlpha explains; one byte shuffle
-    // spreads each pixel's alpha over its two lanes, and one ternary-logic step merges the halves.
+    // Even and odd bytes in 16-bit lanes, as sse2::lerpByAlpha (simd_sse2.h) explains; one byte
+    // shuffle spreads each pixel's alpha over its two lanes, and one ternary-logic step merges the
+    // halves.
     static V lowBytes() { return _mm512_set1_epi16(0x00FF); }
     static V highBytes() { return _mm512_set1_epi16(static_cast<short>(0xFF00)); }
     // (a | (b & c)) as a ternary-logic table.
