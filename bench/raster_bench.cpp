@@ -24,8 +24,8 @@ void ensureCanvas() {
     (void)made;
 }
 
-// The kernel set named by the case's first argument (0 scalar, 1 SSE2, 2 AVX2), or null with the
-// case skipped when the processor lacks it.
+// The kernel set named by the case's first argument (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512BW), or
+// null with the case skipped when the processor lacks it.
 const KernelSet* kernelSetOf(benchmark::State& state) {
     KernelSetList sets = availableKernelSets();
     auto which = static_cast<int>(state.range(0));
@@ -74,7 +74,7 @@ BENCHMARK(fillRectCase)
 
 BENCHMARK(runCase)
     ->ArgNames({"set", "mode", "count"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 3, 4, 5}, {16, 27, 28, 64, 800}});
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 3, 4, 5}, {16, 27, 28, 64, 800}});
 
 #include "raster/disc.h"
 
@@ -121,4 +121,4 @@ BENCHMARK(discCase)
 
 BENCHMARK(blitCase)
     ->ArgNames({"set", "mode"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});

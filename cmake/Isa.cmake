@@ -7,10 +7,12 @@ else()
     set(VELLICA_X86 OFF)
 endif()
 
-# Flags for a source file that holds AVX2 kernels.
+# Flags for the source files that hold AVX2 and AVX-512BW kernels.
 set(VELLICA_AVX2_FLAGS -mavx2)
+set(VELLICA_AVX512_FLAGS -mavx2 -mavx512f -mavx512bw)
 if(WIN32)
     # GCC cannot realign the stack beyond 16 bytes on Windows targets; make the assembler
-    # turn aligned vector moves (including 32-byte spills) into unaligned ones.
+    # turn aligned vector moves (including 32- and 64-byte spills) into unaligned ones.
     list(APPEND VELLICA_AVX2_FLAGS -Wa,-muse-unaligned-vector-move)
+    list(APPEND VELLICA_AVX512_FLAGS -Wa,-muse-unaligned-vector-move)
 endif()

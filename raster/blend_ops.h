@@ -8,8 +8,17 @@ namespace vellica::ops {
 
 // channel(d, s, a): d destination byte, s source byte, a the source's alpha byte.
 // vec<I>(d, s): the same on every byte of I::V; I supplies the lane helpers.
+// keeps<I>(s): true only when the operation leaves every destination pixel under s unchanged, so
+// the loops may skip reading and writing it. Only exact cases qualify.
 
-struct Copy {  // s
+struct ChangesDestination {
+    template <class I>
+    static bool keeps(typename I::V) {
+        return false;
+    }
+};
+
+struct Copy : ChangesDestination {  // s
     static constexpr bool readsDestination = false;
     static unsigned channel(unsigned, unsigned s, unsigned) { return s; }
     template <class I>
@@ -23,16 +32,23 @@ struct Alpha {  // (d(256 - A) + sA) >> 8, computed as ((d << 8) + (s - d)A) >> 
     static unsigned channel(unsigned d, unsigned s, unsigned a) {
         return (d * (256 - a) + s * a) >> 8;
     }
+    // Weight 0 gives d exactly: fully transparent source pixels (the corners of round sprites)
+    // need neither arithmetic nor a canvas access.
+    template <class I>
+    static bool keeps(typename I::V s) {
+        return I::alphaAllZero(s);
+    }
+    // Weight 255 is no copy, but it is cheap: (d + 255s) >> 8 = s + floor((d - s) / 256), which
+    // is s - 1 where d < s and s elsewhere. A vector of opaque pixels (the inside of a sprite)
+    // takes three byte operations instead of the multiplies.
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
-        // Weight 0 gives d exactly: a vector of fully transparent source pixels (the corners of
-        // sprites) needs no arithmetic.
-        if (I::alphaAllZero(s)) return d;
+        if (I::alphaAllOpaque(s)) return I::blendOpaque(d, s);
         return I::lerpByAlpha(d, s);
     }
 };
 
-struct Add {  // min(d + s, 255)
+struct Add : ChangesDestination {  // min(d + s, 255)
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return d + s > 255 ? 255 : d + s; }
     template <class I>
@@ -41,7 +57,7 @@ struct Add {  // min(d + s, 255)
     }
 };
 
-struct Subtract {  // max(d - s, 0)
+struct Subtract : ChangesDestination {  // max(d - s, 0)
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return d > s ? d - s : 0; }
     template <class I>
@@ -50,7 +66,8 @@ struct Subtract {  // max(d - s, 0)
     }
 };
 
-struct Multiply {  // (d s) >> 8: 255 x 255 gives 254, so white is not an identity
+// (d s) >> 8: 255 x 255 gives 254, so white is not an identity
+struct Multiply : ChangesDestination {
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return (d * s) >> 8; }
     template <class I>
@@ -59,7 +76,7 @@ struct Multiply {  // (d s) >> 8: 255 x 255 gives 254, so white is not an identi
     }
 };
 
-struct Average {  // (d + s + 1) >> 1, half rounds up
+struct Average : ChangesDestination {  // (d + s + 1) >> 1, half rounds up
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return (d + s + 1) >> 1; }
     template <class I>
@@ -68,7 +85,7 @@ struct Average {  // (d + s + 1) >> 1, half rounds up
     }
 };
 
-struct ThreeQuarters {  // t = (d + s + 1) >> 1, then (t + s + 1) >> 1
+struct ThreeQuarters : ChangesDestination {  // t = (d + s + 1) >> 1, then (t + s + 1) >> 1
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) {
         unsigned t = (d + s + 1) >> 1;
@@ -80,7 +97,7 @@ struct ThreeQuarters {  // t = (d + s + 1) >> 1, then (t + s + 1) >> 1
     }
 };
 
-struct OneQuarter {  // t = (s + d + 1) >> 1, then (t + d + 1) >> 1
+struct OneQuarter : ChangesDestination {  // t = (s + d + 1) >> 1, then (t + d + 1) >> 1
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) {
         unsigned t = (s + d + 1) >> 1;
@@ -92,7 +109,7 @@ struct OneQuarter {  // t = (s + d + 1) >> 1, then (t + d + 1) >> 1
     }
 };
 
-struct Lighten {  // max(d, s)
+struct Lighten : ChangesDestination {  // max(d, s)
     static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return d > s ? d : s; }
     template <class I>

@@ -11,8 +11,11 @@ namespace vellica::loops {
 
 // Sources of the s operand: one colour for every pixel (fills, runs), or a row of pixels that
 // advances with the destination (sprite blitters).
+// `varies` says whether the source can change from one vector to the next; a source that cannot is
+// tested once per call for what the operation keeps (Op::keeps), a row source once per vector.
 template <class I>
 struct SplatSource {
+    static constexpr bool varies = false;
     typename I::V s;
     explicit SplatSource(Color colour) : s(I::splat(colour)) {}
     typename I::V whole() const { return s; }
@@ -22,6 +25,7 @@ struct SplatSource {
 
 template <class I>
 struct RowSource {
+    static constexpr bool varies = true;
     const std::uint32_t* p;
     typename I::V whole() const { return I::loadUnaligned(p); }
     typename I::V part(int w) const { return I::loadPart(p, w); }
@@ -31,9 +35,14 @@ struct RowSource {
 // Applies Op to n pixels at p, n < I::lanes, by halving widths: lanes/2, ..., 2, 1.
 template <class I, class Op, class Source>
 inline std::uint32_t* tail(std::uint32_t* p, std::int32_t n, Source& src) {
+    // Unrolled, so that every width is a constant: a few bit tests per row, no loop.
+#pragma GCC unroll 8
     for (int w = I::lanes / 2; w >= 1; w /= 2) {
         if (n & w) {
-            I::storePart(p, I::template apply<Op>(I::loadPart(p, w), src.part(w)), w);
+            typename I::V s = src.part(w);
+            if (!Source::varies || !Op::template keeps<I>(s)) {
+                I::storePart(p, I::template apply<Op>(I::loadPart(p, w), s), w);
+            }
             p += w;
             src.advance(w);
         }
@@ -41,11 +50,15 @@ inline std::uint32_t* tail(std::uint32_t* p, std::int32_t n, Source& src) {
     return p;
 }
 
-// Whole vectors with unaligned accesses, then the tail.
+// Whole vectors with unaligned accesses, then the tail. A vector of source pixels that the
+// operation keeps (fully transparent ones under alpha blending) leaves the canvas untouched.
 template <class I, class Op, class Source>
 inline std::uint32_t* unalignedSpan(std::uint32_t* p, std::int32_t n, Source& src) {
     for (; n >= I::lanes; n -= I::lanes, p += I::lanes) {
-        I::storeUnaligned(p, I::template apply<Op>(I::loadUnaligned(p), src.whole()));
+        typename I::V s = src.whole();
+        if (!Source::varies || !Op::template keeps<I>(s)) {
+            I::storeUnaligned(p, I::template apply<Op>(I::loadUnaligned(p), s));
+        }
         src.advance(I::lanes);
     }
     return tail<I, Op>(p, n, src);
@@ -57,6 +70,7 @@ template <class I, class Op>
 void block(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t height,
            std::int32_t rowStep) {
     SplatSource<I> src(colour);
+    if (Op::template keeps<I>(src.whole())) return;
     char* row = reinterpret_cast<char*>(first);
     do {
         unalignedSpan<I, Op>(reinterpret_cast<std::uint32_t*>(row), width, src);
@@ -68,6 +82,7 @@ void block(std::uint32_t* first, Color colour, std::int32_t width, std::int32_t 
 template <class I, class Op>
 void column(std::uint32_t* first, Color colour, std::int32_t count, std::int32_t step) {
     SplatSource<I> src(colour);
+    if (Op::template keeps<I>(src.whole())) return;
     char* at = reinterpret_cast<char*>(first);
     do {
         auto* p = reinterpret_cast<std::uint32_t*>(at);
@@ -86,6 +101,7 @@ template <class I, class Op>
 void run(std::uint32_t* p, Color colour, std::int32_t count) {
     SplatSource<I> src(colour);
     const typename I::V s = src.whole();
+    if (Op::template keeps<I>(s)) return;
     if (count <= shortRunLimit) {
         if (count > 0) unalignedSpan<I, Op>(p, count, src);
         return;

@@ -33,12 +33,21 @@ struct KernelSet {
         BlitAverageRows, BlitThreeQuartersRows, BlitOneQuarterRows, BlitLightenRows;
 };
 
-// The set in use: the widest one this processor runs, chosen once, on first use.
+// The set in use: chosen once, on first use, by chooseKernelSet(getenv("VELLICA_KERNELS")).
 const KernelSet& kernels();
+
+// The widest set this processor runs that is no wider than `cap` ("scalar", "sse2", "avx2",
+// "avx512bw"); the widest of all when cap is null or names no set. So VELLICA_KERNELS=sse2 gives
+// SSE2 on an AVX2 machine, and VELLICA_KERNELS=avx2 still gives SSE2 on one without AVX2.
+const KernelSet& chooseKernelSet(const char* cap);
+
+// Replaces the set in use, for benchmarks that compare sets through the public drawing calls.
+// Drawing thread only, between drawing calls.
+void useKernelSet(const KernelSet& set);
 
 // Every set this build carries, narrowest (the scalar reference) first; for tests and benchmarks.
 struct KernelSetList {
-    const KernelSet* sets[3];
+    const KernelSet* sets[4];
     int count;
 };
 KernelSetList availableKernelSets();
@@ -47,7 +56,8 @@ const KernelSet& scalarKernels();
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define VELLICA_X86_KERNELS 1
 const KernelSet& sse2Kernels();
-const KernelSet& avx2Kernels();  // only valid where the processor has AVX2
+const KernelSet& avx2Kernels();    // only valid where the processor has AVX2
+const KernelSet& avx512Kernels();  // only valid where the processor has AVX-512BW
 #endif
 
 }  // namespace vellica

@@ -48,37 +48,47 @@ struct Avx2Isa {
 
     // True when every pixel's alpha byte is 0.
     static bool alphaAllZero(V v) {
-        V alpha = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-        return _mm256_testz_si256(alpha, alpha) != 0;
+        return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+    }
+    // True when every pixel's alpha byte is 255.
+    static bool alphaAllOpaque(V v) {
+        return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+    }
+    // (d + 255 s) >> 8 per channel: s minus 1 where s > d.
+    static V blendOpaque(V d, V s) {
+        V greater = _mm256_min_epu8(_mm256_subs_epu8(s, d), _mm256_set1_epi8(1));
+        return _mm256_sub_epi8(s, greater);
     }
     static V addSaturate(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V subtractSaturate(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V average(V a, V b) { return _mm256_avg_epu8(a, b); }
     static V maximum(V a, V b) { return _mm256_max_epu8(a, b); }
 
-    // Widening and packing work inside each 128-bit half, so pack(widenLow, widenHigh) puts every
-    // pixel back where it came from.
-    static V widenLow(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
-    static V widenHigh(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
-    static V splatAlpha16(V wide) {
-        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
-    }
-    // ((d << 8) + (s - d) w) >> 8 in 16-bit lanes with wrap-around (exact, see Sse2Isa::lerp16).
-    static V lerp16(V d, V s, V w) {
-        V sum = _mm256_add_epi16(_mm256_slli_epi16(d, 8),
-                                 _mm256_mullo_epi16(_mm256_sub_epi16(s, d), w));
-        return _mm256_srli_epi16(sum, 8);
-    }
+    // Even and odd bytes in 16-bit lanes, as sse2::lerpByAlpha (simd_sse2.h) explains; one byte
+    // shuffle spreads each pixel's alpha (bytes 3, 7, 11, 15 of each 128-bit half) over its two
+    // lanes.
+    static V lowBytes() { return _mm256_set1_epi16(0x00FF); }
     static V lerpByAlpha(V d, V s) {
-        V sl = widenLow(s), sh = widenHigh(s);
-        V lo = lerp16(widenLow(d), sl, splatAlpha16(sl));
-        V hi = lerp16(widenHigh(d), sh, splatAlpha16(sh));
-        return _mm256_packus_epi16(lo, hi);
+        const V low = lowBytes();
+        const V spread =
+            _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                             -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        V a = _mm256_shuffle_epi8(s, spread);
+        V even = _mm256_add_epi16(
+            _mm256_slli_epi16(d, 8),
+            _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_and_si256(s, low), _mm256_and_si256(d, low)),
+                               a));
+        V odd = _mm256_add_epi16(
+            _mm256_andnot_si256(low, d),
+            _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8)),
+                               a));
+        return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
     }
     static V multiplyHigh(V d, V s) {
-        V lo = _mm256_srli_epi16(_mm256_mullo_epi16(widenLow(d), widenLow(s)), 8);
-        V hi = _mm256_srli_epi16(_mm256_mullo_epi16(widenHigh(d), widenHigh(s)), 8);
-        return _mm256_packus_epi16(lo, hi);
+        const V low = lowBytes();
+        V even = _mm256_mullo_epi16(_mm256_and_si256(d, low), _mm256_and_si256(s, low));
+        V odd = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), _mm256_srli_epi16(s, 8));
+        return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
     }
 };
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/blend.h"
@@ -245,47 +248,85 @@ BlitFn blitOf(const KernelSet& k, int mode) {
     return all[mode];
 }
 
+// Sets the alpha byte of random runs of 1 to 20 source pixels, 1 to 12 pixels apart, to 0 or 255
+// (chosen per run), keeping the colour bytes: fully transparent and fully opaque stretches that
+// start and end anywhere relative to the vector groups and the row's tail, so the short cuts for
+// such groups are checked at their edges.
+void punchUniformAlphaRuns(Buffer& source, std::mt19937& rng) {
+    std::size_t i = next(rng) % 12;
+    while (i < source.pixels) {
+        std::size_t end = std::min(source.pixels, i + 1 + next(rng) % 20);
+        std::uint32_t alpha = next(rng) % 2 ? 0xFF000000u : 0;
+        for (; i < end; ++i) source.base[i] = (source.base[i] & 0x00FFFFFFu) | alpha;
+        i += 1 + next(rng) % 12;
+    }
+}
+
 // Row blitters: every width 1..40 and some larger, source and destination alignments chosen
-// independently, several rows with a source row length longer than the width, both directions.
+// independently, several rows with a source row length longer than the width, both directions;
+// half the cases with transparent and opaque stretches in the source.
 TEST_P(KernelSets, RowBlittersMatchScalar) {
     const KernelSet* k = set();
     if (k == nullptr) GTEST_SKIP() << "processor lacks this set";
     std::mt19937 rng(51 + GetParam());
     for (int mode = 1; mode <= 9; ++mode) {
-        for (std::int32_t width = 1; width <= 70; width += width < 40 ? 1 : 29) {
+        for (std::int32_t width = 1; width <= 70; width += width < 40 ? 1 : 24) {
             for (int offset = 0; offset < 8; ++offset) {
-                const std::int32_t height = 3, stride = 128, sourceRow = width + 5;
-                Buffer source(std::size_t(sourceRow * height + 8), rng);
-                Buffer a(std::size_t(stride * height), rng);
-                Buffer b = a;
-                bool upward = next(rng) % 2;
-                std::int32_t step = (upward ? -4 : 4) * stride;
-                std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
-                const std::uint32_t* from = source.base + next(rng) % 8;
-                blitOf(scalarKernels(), mode)(a.base + firstRow + offset, from, sourceRow, width,
-                                              height, step);
-                blitOf(*k, mode)(b.base + firstRow + offset, from, sourceRow, width, height, step);
-                ASSERT_EQ(a.window(), b.window())
-                    << k->isa << " mode " << mode << " width " << width << " offset " << offset;
+                for (bool uniformRuns : {false, true}) {
+                    const std::int32_t height = 3, stride = 128, sourceRow = width + 5;
+                    Buffer source(std::size_t(sourceRow * height + 8), rng);
+                    if (uniformRuns) punchUniformAlphaRuns(source, rng);
+                    Buffer a(std::size_t(stride * height), rng);
+                    Buffer b = a;
+                    bool upward = next(rng) % 2;
+                    std::int32_t step = (upward ? -4 : 4) * stride;
+                    std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
+                    const std::uint32_t* from = source.base + next(rng) % 8;
+                    blitOf(scalarKernels(), mode)(a.base + firstRow + offset, from, sourceRow,
+                                                  width, height, step);
+                    blitOf(*k, mode)(b.base + firstRow + offset, from, sourceRow, width, height,
+                                     step);
+                    ASSERT_EQ(a.window(), b.window())
+                        << k->isa << " mode " << mode << " width " << width << " offset " << offset
+                        << (uniformRuns ? " with uniform alpha runs" : "");
+                }
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSets, KernelSets, ::testing::Values(1, 2),
-                         [](const auto& p) { return p.param == 1 ? "Sse2" : "Avx2"; });
+INSTANTIATE_TEST_SUITE_P(AllSets, KernelSets, ::testing::Values(1, 2, 3), [](const auto& p) {
+    return std::string(p.param == 1 ? "Sse2" : p.param == 2 ? "Avx2" : "Avx512bw");
+});
 
-TEST(Blitters, ScalarBlitterIsTheFormulaWithEachPixelsOwnAlpha) {
+// The scalar blitters are the reference the vector sets are held to, so they are held to the
+// formulas themselves: every mode over random pixels, and alpha blending over every combination
+// of destination byte, source byte and alpha.
+TEST(Blitters, ScalarBlittersAreTheFormulaWithEachPixelsOwnAlpha) {
     std::mt19937 rng(77);
     for (int mode = 1; mode <= 9; ++mode) {
-        std::uint32_t source[5], dest[5], expected[5];
-        for (int i = 0; i < 5; ++i) {
+        std::vector<std::uint32_t> source(4096), dest(4096), expected(4096);
+        for (std::size_t i = 0; i < source.size(); ++i) {
             source[i] = randomColour(rng);
             dest[i] = next(rng);
             expected[i] = formulaPixel(mode, dest[i], source[i]);
         }
-        blitOf(scalarKernels(), mode)(dest, source, 5, 5, 1, 0);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(dest[i], expected[i]) << "mode " << mode;
+        blitOf(scalarKernels(), mode)(dest.data(), source.data(), 64, 64, 64, 64 * 4);
+        ASSERT_EQ(dest, expected) << "mode " << mode;
+    }
+    std::uint32_t source[256], dest[256];
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned s = 0; s < 256; ++s) {
+            for (unsigned d = 0; d < 256; ++d) {
+                source[d] = (a << 24) | (s * 0x010101u);
+                dest[d] = d * 0x01010101u;
+            }
+            scalarKernels().BlitAlphaRows(dest, source, 256, 256, 1, 0);
+            for (unsigned d = 0; d < 256; ++d) {
+                ASSERT_EQ(dest[d], formulaPixel(2, d * 0x01010101u, source[d]))
+                    << "a " << a << " s " << s << " d " << d;
+            }
+        }
     }
     std::uint32_t d = 0x12345678, s = 0x00FFFFFF;
     kernels().BlitAlphaRows(&d, &s, 1, 1, 1, 0);
@@ -294,6 +335,51 @@ TEST(Blitters, ScalarBlitterIsTheFormulaWithEachPixelsOwnAlpha) {
     s = 0xFFFFFFFF;
     kernels().BlitAlphaRows(&d, &s, 1, 1, 1, 0);
     EXPECT_EQ(d, 0xFEFEFEFEu);
+}
+
+// The set in use is one the processor runs, the widest of them unless VELLICA_KERNELS caps it,
+// and a cap never picks a set wider than itself.
+TEST(KernelDispatch, PicksTheWidestSupportedSetUnderTheCap) {
+    KernelSetList list = availableKernelSets();
+    auto rank = [](const KernelSet& k) {
+        const std::string names[] = {"scalar", "sse2", "avx2", "avx512bw"};
+        for (int i = 0; i < 4; ++i)
+            if (names[i] == k.isa) return i;
+        return -1;
+    };
+    auto supported = [&](const KernelSet& k) {
+        for (int i = 0; i < list.count; ++i)
+            if (list.sets[i] == &k) return true;
+        return false;
+    };
+#if defined(VELLICA_X86_KERNELS) && defined(__GNUC__)
+    __builtin_cpu_init();
+    const int widest = !__builtin_cpu_supports("avx2")       ? 1
+                       : !__builtin_cpu_supports("avx512bw") ? 2
+                                                             : 3;
+#else
+    const int widest = 0;
+#endif
+    EXPECT_EQ(rank(*list.sets[list.count - 1]), widest);
+    struct Case {
+        const char* cap;
+        int expected;
+    } cases[] = {{nullptr, widest},
+                 {"", widest},
+                 {"avx1024", widest},
+                 {"scalar", 0},
+                 {"sse2", std::min(1, widest)},
+                 {"avx2", std::min(2, widest)},
+                 {"avx512bw", std::min(3, widest)}};
+    for (const Case& c : cases) {
+        const KernelSet& chosen = chooseKernelSet(c.cap);
+        EXPECT_TRUE(supported(chosen)) << (c.cap ? c.cap : "null");
+        EXPECT_EQ(rank(chosen), c.expected) << (c.cap ? c.cap : "null");
+    }
+    EXPECT_EQ(&chooseKernelSet("scalar"), &scalarKernels());
+    // The set in use follows the environment this process started with (ctest runs the golden
+    // frame under each cap).
+    EXPECT_EQ(&kernels(), &chooseKernelSet(std::getenv("VELLICA_KERNELS")));
 }
 
 TEST(Runs, WriteExactlyCountPixelsByFormula) {

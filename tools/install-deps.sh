@@ -14,6 +14,7 @@ packages=(
     libxfixes-dev xfonts-base         # X11: clipboard-owner changes; core fonts for boxes and the preview
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
     procps                            # ps: the close-under-load test looks for processes left behind
+    libsdl2-dev libcairo2-dev         # bench/peers: SDL2's blitter as a peer, cairo for its chart
 )
 
 missing=()
