@@ -8,9 +8,12 @@
 // the process takes the parked thread with it.
 #include "platform/win32/win32_platform.h"
 
+// windows.h first: the other system headers build on its types.
+// clang-format off
+#include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <atomic>
 #include <cstdio>
@@ -292,8 +295,9 @@ bool Win32Platform::registerWindowClass(const WindowRequest& request) {
     normal.lpfnWndProc = windowProcedure;
     normal.hInstance = module;
     normal.hIcon = LoadIconW(module, L"ICON_MAIN");
-    if (normal.hIcon == nullptr) normal.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    normal.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    constexpr WORD systemDefault = 32512;  // IDI_APPLICATION, IDC_ARROW
+    if (normal.hIcon == nullptr) normal.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(systemDefault));
+    normal.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(systemDefault));
     normal.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     normal.lpszClassName = wide(request.caption);
     return RegisterClassW(&normal) != 0;

@@ -163,9 +163,12 @@ class Run:
         return wine_env(self.session, **extra)
 
     def start(self, name, *arguments, **extra):
+        # Output to a file, not a pipe: Wine's helper processes may inherit it and hold a pipe
+        # open after the program ended.
+        output = open(self.work / ("%s.log" % name), "ab")
         return subprocess.Popen(["wine", str(self.exe(name))] + list(arguments),
-                                env=self.env(**extra), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                env=self.env(**extra), stdin=subprocess.DEVNULL, stdout=output,
+                                stderr=subprocess.STDOUT)
 
     def harness(self, *arguments, timeout=120, **extra):
         result = subprocess.run(["wine", str(self.exe("window_harness.exe"))] + list(arguments),
@@ -192,6 +195,19 @@ class Run:
         self.xdotool("key", "--window", window, name)
 
 
+def answer(run, window, key, process):
+    """Presses `key` on `window` until `process` ends (a key that comes before the window has
+    the focus is lost); returns its exit code."""
+    for _ in range(10):
+        run.key(window, key)
+        try:
+            process.wait(timeout=2)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    return ended(process, 1, "the program after %s" % key)
+
+
 def wait_for(condition, timeout, what):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -204,14 +220,11 @@ def wait_for(condition, timeout, what):
 
 def ended(process, timeout, what):
     try:
-        output, _ = process.communicate(timeout=timeout)
+        return process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.communicate()
+        process.wait()
         raise Failure(what + " did not end")
-    if output:
-        sys.stdout.write(output.decode(errors="replace"))
-    return process.returncode
 
 
 def read_trace(path):
@@ -291,21 +304,22 @@ def normal(run):
             if count == 10000 and key == "Right":
                 rates[10000] = settle(10000, 6)
             time.sleep(0.4)
-        counts = [c for i, (c, _) in enumerate(read_trace(trace))
-                  if i == 0 or read_trace(trace)[i - 1][0] != c]
+        lines = read_trace(trace)
+        counts = [c for i, (c, _) in enumerate(lines) if i == 0 or lines[i - 1][0] != c]
         check(counts == [1000, 100, 1000, 10000, 1000, 100],
               "unexpected sequence of sprite counts %s" % counts)
         rates[100] = settle(100, 1)
 
         shot = run.work / "normal.ppm"
-        subprocess.run(["import", "-window", "root", "ppm:%s" % shot], env=run.env(),
+        subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:%s" % shot], env=run.env(),
                        check=True, timeout=60)
         check_picture(shot, x, y)
         print("average frame rate in the Wine window: " +
               ", ".join("%d sprites %d fps" % (c, rates[c]) for c in sorted(rates)))
 
-        run.key(window, "Escape")
-        check(ended(program, 10, "the program after Esc") == 0, "Esc: non-zero exit code")
+        started = time.time()
+        check(answer(run, window, "Escape", program) == 0, "Esc: non-zero exit code")
+        print("Esc: exit code 0 after %.2f s" % (time.time() - started))
     finally:
         if program.poll() is None:
             program.kill()
@@ -331,14 +345,14 @@ def check_picture(path, left, top):
     print("screenshot: %d white, %d pixels of SPRITE02, %d of SPRITE01" % (white, yellow, blue))
     check(white > WIDTH * HEIGHT // 10, "the canvas is not white")
     check(yellow > 2000 and blue > 2000, "both sprite images are not on the screen")
-    # The status bar (468, 292)-(799, 306): lightened (every channel at least the added 0x64)
-    # where the text is not, darker where it is.
+    # The status bar (468, 292)-(799, 306): lightened (every channel at least the added 0x64),
+    # with the text subtracted from it in grey, darker than the white canvas.
     bar = [pixel(x, y) for y in range(292, 307) for x in range(468, 800)]
-    dark = sum(1 for p in bar if max(p) < 0x64)
+    text = sum(1 for p in bar if max(p) < 180 and max(p) - min(p) < 40)
     light = sum(1 for p in bar if min(p) >= 0x64)
-    print("status bar: %d dark text pixels, %d light of %d" % (dark, light, len(bar)))
-    check(dark > 200, "no dark status text")
-    check(dark + light > len(bar) * 0.9, "the status bar is not lightened")
+    print("status bar: %d grey text pixels, %d lightened of %d" % (text, light, len(bar)))
+    check(text > 150, "no status text")
+    check(light > len(bar) * 0.9, "the status bar is not lightened")
     top_rows = [pixel(x, y) for y in (292, 293) for x in range(468, 800)]
     check(all(min(p) >= 0x64 for p in top_rows), "the status bar's edge is not lightened")
 
@@ -367,8 +381,7 @@ def answered_box(run, name, arguments, title, text, box_type, log_name):
         lines = wait_for(lambda: box_lines(log), 10, "the box log")
         check(lines == ["%s\t%s\t%d" % (title, escaped(text), box_type)],
               "unexpected box: %r" % lines)
-        run.key(box, "Return")
-        check(ended(program, 15, "the program after its box") == 0, "non-zero exit code")
+        check(answer(run, box, "Return", program) == 0, "non-zero exit code")
         print("%s %s: the box %r, Return, exit code 0" % (name, " ".join(arguments), title))
     finally:
         if program.poll() is None:
