@@ -12,6 +12,8 @@ packages=(
     libpng-dev libgif-dev libjpeg62-turbo-dev libpixman-1-dev  # image decoding off Windows
     libx11-dev libxext-dev xvfb       # the X11 backend and a display for its tests
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
+    # the Windows programs end to end under Wine: captions, keys, screenshots, the harness
+    fonts-wine xdotool imagemagick python3
 )
 
 missing=()

@@ -11,8 +11,11 @@
 //   preview EXE                   makes a parent window, runs "EXE /p <handle>", checks the
 //                                 child, destroys the parent; EXE must end with exit code 0
 //   no-window EXE ARGS...         runs EXE; it must end with exit code 0 without a window
-//   config EXE                    runs "EXE /c", checks the Config window, closes it
+//   config EXE CLASS              runs "EXE /c", prints the Config window's geometry, waits for
+//                                 the tick of a timer its worker started, closes it
 //   resources EXE                 checks the resources EXE carries
+//   post CLASS TITLE MESSAGE [WPARAM]
+//                                 posts MESSAGE (a number) to the window
 #include <windows.h>
 
 #include <cstdio>
@@ -231,16 +234,34 @@ int noWindow(int argc, wchar_t** argv) {
     return 0;
 }
 
-int config(const wchar_t* exe, const wchar_t* title) {
+int config(const wchar_t* exe, const wchar_t* windowClass) {
     Process program;
     if (!program.start(quoted(exe) + L" /c")) return failed("cannot start the program");
-    int result = info(title, title);
+    int result = info(windowClass, nullptr);
     if (result != 0) return result;
-    HWND window = FindWindowW(title, title);
+    HWND window = FindWindowW(windowClass, nullptr);
+    // The program's worker starts a timer; its tick renames the window.
+    wchar_t title[128] = {};
+    DWORD start = GetTickCount();
+    while (GetWindowTextW(window, title, 128), std::wcschr(title, L':') == nullptr) {
+        if (GetTickCount() - start > 10000) return failed("the worker's timer never ticked");
+        pump(20);
+    }
+    std::printf("title: %ls\n", title);
+    if (std::wcscmp(title, L"Config probe: ticked on the window thread") != 0) {
+        return failed("the worker's timer ticked on the wrong thread");
+    }
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD code = 99;
     if (!program.ended(5000, code) || code != 0) return failed("Close did not end it with 0");
     std::printf("closed, exit code 0\n");
+    return 0;
+}
+
+int post(const wchar_t* windowClass, const wchar_t* title, UINT message, WPARAM wParam) {
+    HWND window = waitForWindow(windowClass, title, 20000);
+    if (window == nullptr) return failed("no such window");
+    PostMessageW(window, message, wParam, 0);
     return 0;
 }
 
@@ -276,5 +297,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"no-window" && argc >= 3) return noWindow(argc, argv);
     if (command == L"config" && argc == 4) return config(argv[2], argv[3]);
     if (command == L"resources" && argc == 3) return resources(argv[2]);
+    if (command == L"post" && (argc == 5 || argc == 6)) {
+        WPARAM wParam = argc == 6 ? static_cast<WPARAM>(wcstoul(argv[5], nullptr, 0)) : 0;
+        return post(argv[2], argv[3], static_cast<UINT>(wcstoul(argv[4], nullptr, 0)), wParam);
+    }
     return failed("usage: see the head of window_harness.cpp");
 }

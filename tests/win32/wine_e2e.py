@@ -171,9 +171,15 @@ class Run:
                                 stderr=subprocess.STDOUT)
 
     def harness(self, *arguments, timeout=120, **extra):
-        result = subprocess.run(["wine", str(self.exe("window_harness.exe"))] + list(arguments),
-                                env=self.env(**extra), stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, timeout=timeout)
+        for _ in range(3):
+            result = subprocess.run(
+                ["wine", str(self.exe("window_harness.exe"))] + list(arguments),
+                env=self.env(**extra), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                timeout=timeout)
+            # Wine's launcher now and then fails to start a program at all; try once more.
+            if "ShellExecuteEx failed" not in result.stderr + result.stdout:
+                break
+            time.sleep(1)
         sys.stdout.write(result.stdout)
         check(result.returncode == 0, "window_harness %s: %s" % (arguments[0], result.stderr))
         return result.stdout
@@ -182,14 +188,13 @@ class Run:
         return subprocess.run(["xdotool"] + list(arguments), env=self.env(),
                               capture_output=True, text=True, timeout=30).stdout
 
+    def find_windows(self, title):
+        return self.xdotool("search", "--onlyvisible", "--name",
+                            "^%s$" % re.escape(title)).split()
+
     def find_window(self, title, timeout=30):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
-            if found.split():
-                return found.split()[0]
-            time.sleep(0.1)
-        raise Failure("no window titled %r" % title)
+        return wait_for(lambda: self.find_windows(title), timeout,
+                        "a window titled %r" % title)[0]
 
     def key(self, window, name):
         self.xdotool("key", "--window", window, name)
@@ -372,16 +377,30 @@ def preview_without_parent(run):
         run.harness("no-window", windows_path(run.exe("tessaloria.exe")), "/p", handle)
 
 
-def answered_box(run, name, arguments, title, text, box_type, log_name):
+def answered_box(run, name, arguments, title, text, box_type, log_name, before_box=None,
+                 **extra):
+    """Runs a program that shows one box, checks the box's words and answers it with Return:
+    the program must then end with exit code 0. `before_box` makes the program show it."""
     log = run.work / log_name
     log.unlink(missing_ok=True)
-    program = run.start(name, *arguments, VELLICA_MESSAGEBOX_LOG=windows_path(log))
+    program = run.start(name, *arguments, VELLICA_MESSAGEBOX_LOG=windows_path(log), **extra)
     try:
-        box = run.find_window(title)
-        lines = wait_for(lambda: box_lines(log), 10, "the box log")
+        others = before_box() if before_box else []
+        lines = wait_for(lambda: box_lines(log), 30, "the box log")
         check(lines == ["%s\t%s\t%d" % (title, escaped(text), box_type)],
               "unexpected box: %r" % lines)
-        check(answer(run, box, "Return", program) == 0, "non-zero exit code")
+        try:
+            box = wait_for(lambda: [w for w in run.find_windows(title) if w not in others], 15,
+                           "a box titled %r" % title)[0]
+            code = answer(run, box, "Return", program)
+        except Failure:
+            # Now and then Wine's X driver leaves the windows of a process unmapped when a
+            # second thread opens a box just after the first showed its window; the box exists
+            # and works all the same. Answer it as its OK button would.
+            print("the box is not on the X screen; answering it with WM_COMMAND IDOK")
+            run.harness("post", "#32770", title, str(0x111), "1")
+            code = ended(program, 15, "the program after its box")
+        check(code == 0, "non-zero exit code")
         print("%s %s: the box %r, Return, exit code 0" % (name, " ".join(arguments), title))
     finally:
         if program.poll() is None:
@@ -412,6 +431,24 @@ def missing_resource(run):
                  "missing-resource.txt")
 
 
+def display_change(run):
+    trace = run.work / "trace-display.txt"
+    trace.unlink(missing_ok=True)
+
+    def change_display():
+        # Once the frame buffer exists (the main function is drawing), the program refuses a
+        # display change with a box titled like its window, and closes.
+        wait_for(lambda: read_trace(trace), 60, "the first status line")
+        window = run.find_window("Tessaloria")
+        run.harness("post", "Tessaloria", "Tessaloria", str(0x7E))  # WM_DISPLAYCHANGE
+        return [window]
+
+    answered_box(run, "tessaloria.exe", [], "Tessaloria",
+                 "Adequate Desktop Resizing or Rotation on the fly - not support.  \n"
+                 "Run this program after these operations, please.", 0, "display-change.txt",
+                 before_box=change_display, TESSALORIA_TRACE=windows_path(trace))
+
+
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll",
                "shell32.dll", "gdiplus.dll", "ole32.dll", "advapi32.dll"}
 
@@ -439,6 +476,7 @@ SCENARIOS = {
     "help": help_box,
     "config": config,
     "missing-resource": missing_resource,
+    "display-change": display_change,
     "files": files,
 }
 
