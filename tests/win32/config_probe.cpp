@@ -1,7 +1,8 @@
 // config_probe.exe: a small program on the framework that offers a Config mode (it sets the
 // Config paint hook), for the end-to-end test of "/c". Its Config main function also starts a
 // timer from the worker thread; the tick, which must arrive on the window thread, renames the
-// window so that the test can see it.
+// window so that the test can see it. It joins the clipboard-viewer chain and marks the title
+// when the clipboard changes.
 #include <windows.h>
 
 #include "host/host.h"
@@ -20,11 +21,21 @@ void paintConfig() {
              static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
 }
 
+bool ticked = false;
+
 void tick() {
+    ticked = true;
     const wchar_t* title = GetCurrentThreadId() == windowThread
                                ? L"Config probe: ticked on the window thread"
                                : L"Config probe: ticked on another thread";
     SetWindowTextW(static_cast<HWND>(vellica::hostState.mainWindow), title);
+}
+
+// A clipboard change after the tick (the test makes one) adds to the title.
+void clipboardChanged() {
+    if (!ticked) return;
+    SetWindowTextW(static_cast<HWND>(vellica::hostState.mainWindow),
+                   L"Config probe: ticked on the window thread, clipboard seen");
 }
 
 void configMain() {
@@ -36,6 +47,8 @@ void setup() {
     vellica::hostConfig.caption = u"Config probe";
     vellica::hostConfig.configMainFunction = configMain;
     vellica::configPaintHook = paintConfig;
+    vellica::clipboardViewer = 1;
+    vellica::onClipboardChange = clipboardChanged;
     probeSlot = vellica::reserveTimerSlot();
 }
 

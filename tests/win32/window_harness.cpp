@@ -12,13 +12,15 @@
 //                                 child, destroys the parent; EXE must end with exit code 0
 //   no-window EXE ARGS...         runs EXE; it must end with exit code 0 without a window
 //   config EXE CLASS              runs "EXE /c", prints the Config window's geometry, waits for
-//                                 the tick of a timer its worker started, closes it
+//                                 the tick of a timer its worker started, changes the clipboard
+//                                 (the program and the next viewer must hear of it), closes it
 //   resources EXE                 checks the resources EXE carries
 //   post CLASS TITLE MESSAGE [WPARAM]
 //                                 posts MESSAGE (a number) to the window
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -234,7 +236,37 @@ int noWindow(int argc, wchar_t** argv) {
     return 0;
 }
 
+int clipboardNotices = 0;
+
+LRESULT CALLBACK viewerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWCLIPBOARD) ++clipboardNotices;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool putTextOnClipboard(const wchar_t* text) {
+    std::size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr) return false;
+    std::memcpy(GlobalLock(memory), text, bytes);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    bool put = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return put;
+}
+
 int config(const wchar_t* exe, const wchar_t* windowClass) {
+    // This process joins the clipboard-viewer chain first, so the program, joining later,
+    // has it as its next viewer and must pass every notice on to it.
+    WNDCLASSW viewerClass{};
+    viewerClass.lpfnWndProc = viewerProcedure;
+    viewerClass.hInstance = GetModuleHandleW(nullptr);
+    viewerClass.lpszClassName = L"ClipboardWatcher";
+    RegisterClassW(&viewerClass);
+    HWND viewer = CreateWindowExW(0, L"ClipboardWatcher", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                  nullptr, viewerClass.hInstance, nullptr);
+    HWND previousViewer = SetClipboardViewer(viewer);
     Process program;
     if (!program.start(quoted(exe) + L" /c")) return failed("cannot start the program");
     int result = info(windowClass, nullptr);
@@ -251,10 +283,23 @@ int config(const wchar_t* exe, const wchar_t* windowClass) {
     if (std::wcscmp(title, L"Config probe: ticked on the window thread") != 0) {
         return failed("the worker's timer ticked on the wrong thread");
     }
+    pump(100);
+    int noticesBefore = clipboardNotices;
+    if (!putTextOnClipboard(L"clipboard test")) return failed("cannot set the clipboard");
+    start = GetTickCount();
+    while (GetWindowTextW(window, title, 128),
+           std::wcsstr(title, L"clipboard") == nullptr || clipboardNotices == noticesBefore) {
+        if (GetTickCount() - start > 10000) {
+            return failed("the clipboard change did not reach the program and the next viewer");
+        }
+        pump(20);
+    }
+    std::printf("clipboard change seen by the program and passed on to the next viewer\n");
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD code = 99;
     if (!program.ended(5000, code) || code != 0) return failed("Close did not end it with 0");
     std::printf("closed, exit code 0\n");
+    ChangeClipboardChain(viewer, previousViewer);
     return 0;
 }
 

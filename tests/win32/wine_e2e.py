@@ -457,6 +457,7 @@ def files(run):
     exe = run.exe("tessaloria.exe")
     check(run.exe("tessaloria.scr").read_bytes() == exe.read_bytes(),
           "tessaloria.scr is not a copy of tessaloria.exe")
+    check(run.args.objdump, "no --objdump given")
     dump = subprocess.run([run.args.objdump, "-p", str(exe)], capture_output=True, text=True,
                           check=True).stdout
     dlls = sorted({name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)})
