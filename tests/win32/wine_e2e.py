@@ -457,6 +457,9 @@ def files(run):
     exe = run.exe("tessaloria.exe")
     check(run.exe("tessaloria.scr").read_bytes() == exe.read_bytes(),
           "tessaloria.scr is not a copy of tessaloria.exe")
+    # Under its screen-saver name it runs as itself: a preview without parent ends at once.
+    check(ended(run.start("tessaloria.scr", "/p", "abc"), 20, "tessaloria.scr /p abc") == 0,
+          "tessaloria.scr /p abc: non-zero exit code")
     check(run.args.objdump, "no --objdump given")
     dump = subprocess.run([run.args.objdump, "-p", str(exe)], capture_output=True, text=True,
                           check=True).stdout
