@@ -74,6 +74,7 @@ def start(args):
         start_new_session=True)
     os.close(write_end)
     session["xvfb"] = server.pid
+    session["xvfb_start"] = start_time(server.pid)
     session_file(work).write_text(json.dumps(session))
     number = b""
     deadline = time.time() + 20
@@ -110,11 +111,13 @@ def start(args):
     return 0
 
 
-def is_our_xvfb(pid):
+def start_time(pid):
+    """The process's start time in clock ticks since boot, or None when it does not exist:
+    with the id it tells our Xvfb from a later process that got the same id."""
     try:
-        return b"Xvfb" in Path("/proc/%d/cmdline" % pid).read_bytes()
-    except OSError:
-        return False
+        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[19]
+    except (OSError, IndexError):
+        return None
 
 
 def stop_recorded(work):
@@ -126,7 +129,7 @@ def stop_recorded(work):
         subprocess.run(["wineserver", "-k"], env=wine_env(session), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
     pid = session.get("xvfb")
-    if pid and is_our_xvfb(pid):
+    if pid and start_time(pid) is not None and start_time(pid) == session.get("xvfb_start"):
         os.kill(pid, signal.SIGTERM)
     path.unlink()
 
