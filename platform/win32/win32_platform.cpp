@@ -120,12 +120,16 @@ DWORD WINAPI workerStart(void* parameter) {
     return 0;
 }
 
-// VELLICA_MESSAGEBOX_LOG names a file that gets one line per box, "title<TAB>text<TAB>type" in
-// UTF-8 with line breaks written as \n: how tests read what a box said.
-void logBox(const char16_t* text, const char16_t* title, std::uint32_t type) {
+// VELLICA_MESSAGEBOX_LOG names a file that gets a line "title<TAB>text<TAB>type" in UTF-8, with
+// line breaks written as \n, when a box opens, and "pressed N" when it returns N: how tests read
+// what a box said and how it was answered.
+std::FILE* openBoxLog() {
     const wchar_t* path = _wgetenv(L"VELLICA_MESSAGEBOX_LOG");
-    if (path == nullptr || *path == 0) return;
-    std::FILE* file = _wfopen(path, L"ab");
+    return path != nullptr && *path != 0 ? _wfopen(path, L"ab") : nullptr;
+}
+
+void logBox(const char16_t* text, const char16_t* title, std::uint32_t type) {
+    std::FILE* file = openBoxLog();
     if (file == nullptr) return;
     auto escaped = [](const char16_t* s) {
         std::string out;
@@ -140,6 +144,13 @@ void logBox(const char16_t* text, const char16_t* title, std::uint32_t type) {
     };
     std::fprintf(file, "%s\t%s\t%u\n", escaped(title).c_str(), escaped(text).c_str(),
                  static_cast<unsigned>(type));
+    std::fclose(file);
+}
+
+void logBoxAnswer(int pressed) {
+    std::FILE* file = openBoxLog();
+    if (file == nullptr) return;
+    std::fprintf(file, "pressed %d\n", pressed);
     std::fclose(file);
 }
 
@@ -246,6 +257,7 @@ std::int32_t Win32Platform::messageBox(const char16_t* text, const char16_t* tit
     // A box shown by the worker is modal to a window of the other thread; the window thread
     // goes on answering messages, and may stop the worker meanwhile.
     int pressed = MessageBoxW(state_->window.load(), wide(text), wide(title), type);
+    logBoxAnswer(pressed);
     state_->parkIfStopped();
     return pressed;
 }

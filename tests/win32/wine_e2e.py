@@ -200,19 +200,30 @@ class Run:
                         "a window titled %r" % title)[0]
 
     def key(self, window, name):
-        self.xdotool("key", "--window", window, name)
+        """Presses and releases a key on the window: through XTEST, as a keyboard would, when
+        the window has the focus, else as events sent to it. (Wine keeps a sent key that its
+        window does not take and hands it to whichever window gets the focus next, even in a
+        later process.)"""
+        if self.xdotool("getwindowfocus").strip() == window:
+            self.xdotool("key", name)
+        else:
+            self.xdotool("key", "--window", window, name)
 
 
 def answer(run, window, key, process):
-    """Presses `key` on `window` until `process` ends (a key that comes before the window has
-    the focus is lost); returns its exit code."""
-    for _ in range(10):
+    """Presses `key` on `window` once it has the focus, again if `process` has not ended after
+    a while; returns its exit code."""
+    try:
+        wait_for(lambda: run.xdotool("getwindowfocus").strip() == window, 10, "the focus")
+    except Failure:
+        print("%s pressed on a window without the focus" % key)
+    for attempt in range(4):
         run.key(window, key)
         try:
-            process.wait(timeout=2)
+            process.wait(timeout=5)
             break
         except subprocess.TimeoutExpired:
-            pass
+            print("%s not answered after %d s" % (key, 5 * attempt + 5))
     return ended(process, 1, "the program after %s" % key)
 
 
@@ -390,20 +401,23 @@ def answered_box(run, name, arguments, title, text, box_type, log_name, before_b
     try:
         others = before_box() if before_box else []
         lines = wait_for(lambda: box_lines(log), 30, "the box log")
-        check(lines == ["%s\t%s\t%d" % (title, escaped(text), box_type)],
+        check(lines[0] == "%s\t%s\t%d" % (title, escaped(text), box_type),
               "unexpected box: %r" % lines)
         try:
             box = wait_for(lambda: [w for w in run.find_windows(title) if w not in others], 15,
                            "a box titled %r" % title)[0]
             code = answer(run, box, "Return", program)
         except Failure:
-            # Now and then Wine's X driver leaves the windows of a process unmapped when a
-            # second thread opens a box just after the first showed its window; the box exists
-            # and works all the same. Answer it as its OK button would.
+            # Now and then Wine's X driver leaves a process's windows off the X screen (seen when
+            # a box opens soon after the window appeared); the box exists and works all the
+            # same. Answer it as its OK button would.
             print("the box is not on the X screen; answering it with WM_COMMAND IDOK")
+            check(program.poll() is None, "the box did not stay: %r" % box_lines(log))
             run.harness("post", "#32770", title, str(0x111), "1")
             code = ended(program, 15, "the program after its box")
         check(code == 0, "non-zero exit code")
+        check(box_lines(log)[1:] == ["pressed 1"], "the box was not answered with OK: %r" %
+              box_lines(log))
         print("%s %s: the box %r, Return, exit code 0" % (name, " ".join(arguments), title))
     finally:
         if program.poll() is None:
