@@ -330,8 +330,8 @@ def normal(run):
         rates[100] = settle(100, 1)
 
         shot = run.work / "normal.ppm"
-        subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:%s" % shot], env=run.env(),
-                       check=True, timeout=60)
+        subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:%s" % shot],
+                       env=run.env(), check=True, timeout=60)
         check_picture(shot, x, y)
         print("average frame rate in the Wine window: " +
               ", ".join("%d sprites %d fps" % (c, rates[c]) for c in sorted(rates)))
