@@ -127,7 +127,6 @@ void configIdle() {
 }
 
 std::int32_t hostMain(std::int32_t showCommand) {
-    (void)showCommand;  // the backend shows the window its own way
     readProgramName();
     if (captionFromFileName != 0) hostConfig.caption = hostState.programName;
     if (hostConfig.parseCommandLine != 0 && readRunMode() == 1) return 0;
@@ -136,14 +135,16 @@ std::int32_t hostMain(std::int32_t showCommand) {
     WindowRequest request;
     request.caption = hostConfig.caption;
     if (hostState.previewMode != 0) {
+        // A handle that names no window ends the run as quietly as a zero one.
         std::int32_t w = 0, h = 0;
-        system.clientSize(hostState.parentWindow, w, h);
+        if (!system.clientSize(hostState.parentWindow, w, h)) return 0;
         hostState.parentRect = {0, 0, w, h};
         request.mode = RunMode::Preview;
         request.style = previewStyle;
         request.width = w;
         request.height = h;
         request.parent = hostState.parentWindow;
+        if (!system.registerWindowClass(request)) return 0;
         hostState.mainWindow = system.createWindow(request);
         if (hostState.mainWindow == nullptr) return 0;
     } else {
@@ -153,10 +154,12 @@ std::int32_t hostMain(std::int32_t showCommand) {
             hostConfig.windowHeight = hostConfig.configWindowHeight;
             MainFunction = hostConfig.configMainFunction;
         }
+        request.mode = hostState.configMode != 0 ? RunMode::Config : RunMode::Normal;
+        if (!system.registerWindowClass(request)) return 0;
         if (onBeforeWindow != nullptr) onBeforeWindow();
+        // The hook may have changed the size or style: read them after it.
         std::int32_t screenWidth = 0, screenHeight = 0;
         system.screenSize(screenWidth, screenHeight);
-        request.mode = hostState.configMode != 0 ? RunMode::Config : RunMode::Normal;
         request.style = hostConfig.windowStyle;
         request.x = screenWidth / 2 - hostConfig.windowWidth / 2;
         request.y = screenHeight / 2 - hostConfig.windowHeight / 2;
@@ -164,7 +167,7 @@ std::int32_t hostMain(std::int32_t showCommand) {
         request.height = hostConfig.windowHeight;
         hostState.mainWindow = system.createWindow(request);
         if (hostState.mainWindow == nullptr) return 0;
-        canvas.windowDc = system.showWindow(hostState.mainWindow);
+        canvas.windowDc = system.showWindow(hostState.mainWindow, showCommand);
         startWorker();
         if (hostState.configMode == 0) system.showCursor(hostConfig.cursorVisible != 0);
     }

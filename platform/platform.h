@@ -46,7 +46,9 @@ struct MessageResult {
     bool systemDefault = false;
 };
 
-// GetMinMaxInfo's lParam points at this; the host fills the largest tracking size.
+// GetMinMaxInfo's lParam, as the host's window procedure sees it: the backend fills it with
+// the system's values, and copies what the host set back into the system's own record
+// (MINMAXINFO's ptMaxTrackSize on Win32).
 struct MinMaxInfo {
     std::int32_t maxTrackWidth = 0;
     std::int32_t maxTrackHeight = 0;
@@ -106,12 +108,16 @@ class Platform {
         width = height = 0;
         return false;
     }
-    // Registers the class and creates the window; Create reaches the host's window procedure
-    // before this returns. Returns the window, or null on failure.
+    // Registers the window class of the request's mode and caption; false when that fails.
+    // The host calls it once, before createWindow.
+    virtual bool registerWindowClass(const WindowRequest& /*request*/) { return true; }
+    // Creates the window of the registered class; GetMinMaxInfo and Create reach the host's
+    // window procedure before this returns. Returns the window, or null on failure.
     virtual void* createWindow(const WindowRequest& /*request*/) { return nullptr; }
-    // Shows the window and returns its drawing context (the canvas's windowDc).
-    virtual void* showWindow(void* /*window*/) { return nullptr; }
-    // Releases the drawing context taken by showWindow.
+    // Shows the window with the show command the process was started with (ShowWindow's
+    // nCmdShow), paints it once, and returns its drawing context (the canvas's windowDc).
+    virtual void* showWindow(void* /*window*/, std::int32_t /*showCommand*/) { return nullptr; }
+    // Releases the drawing context taken by showWindow (any other context is left alone).
     virtual void releaseWindowDc(void* /*window*/, void* /*dc*/) {}
     // Runs the message loop on this thread until a quit is posted; returns the quit code.
     virtual std::int32_t runMessageLoop() { return 0; }

@@ -86,6 +86,64 @@ TEST_F(HostTest, HelpBoxEndsBeforeAnyWindow) {
 }
 
 namespace {
+// Records the order of the window steps of the start-up and the show command passed on.
+class RecordsWindowSteps : public HeadlessPlatform {
+  public:
+    RecordsWindowSteps() : HeadlessPlatform(windowProc) { quietBoxes = true; }
+    std::vector<std::string> steps;
+    bool registers = true;
+    bool parentIsWindow = true;
+    bool registerWindowClass(const WindowRequest& request) override {
+        steps.push_back("register " + std::to_string(int(request.mode)));
+        return registers;
+    }
+    void* createWindow(const WindowRequest& request) override {
+        steps.push_back("create " + std::to_string(request.width) + "x" +
+                        std::to_string(request.height));
+        return HeadlessPlatform::createWindow(request);
+    }
+    void* showWindow(void* window, std::int32_t showCommand) override {
+        steps.push_back("show " + std::to_string(showCommand));
+        return HeadlessPlatform::showWindow(window, showCommand);
+    }
+    bool clientSize(void* window, std::int32_t& width, std::int32_t& height) override {
+        return parentIsWindow && HeadlessPlatform::clientSize(window, width, height);
+    }
+};
+RecordsWindowSteps* recorder = nullptr;
+}  // namespace
+
+TEST_F(HostTest, WindowStepsInStartUpOrder) {
+    struct Case {
+        std::vector<std::u16string> arguments;
+        bool registers, parentIsWindow;
+        std::vector<std::string> steps;
+    } cases[] = {
+        // The hook runs after registration and may still resize the window it precedes.
+        {{u"prog"}, true, true, {"register 0", "hook", "create 320x200", "show 7"}},
+        {{u"prog"}, false, true, {"register 0"}},
+        {{u"prog", u"/p", u"5"}, true, true, {"register 1", "create 152x112"}},
+        {{u"prog", u"/p", u"5"}, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        recorder = vellica::testing::keepForever(new RecordsWindowSteps);
+        recorder->arguments = c.arguments;
+        recorder->registers = c.registers;
+        recorder->parentIsWindow = c.parentIsWindow;
+        setPlatform(recorder);
+        onBeforeWindow = [] {
+            recorder->steps.push_back("hook");
+            hostConfig.windowWidth = 320;
+            hostConfig.windowHeight = 200;
+        };
+        recorder->post(wm::Close);
+        EXPECT_EQ(hostMain(7), 0);
+        EXPECT_EQ(recorder->steps, c.steps);
+    }
+}
+
+namespace {
 std::atomic<int> mainRuns, afterError;
 }
 
@@ -111,7 +169,7 @@ std::atomic<bool> windowDestroyed;
 // A backend whose sleeps last until the window is gone: the worker is still in its first sleep
 // when the Close arrives, however slow the machine.
 class SleepsUntilDestroyed : public HeadlessPlatform {
-public:
+  public:
     SleepsUntilDestroyed() : HeadlessPlatform(windowProc) { quietBoxes = true; }
     void sleep(std::uint32_t milliseconds) override {
         while (!windowDestroyed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

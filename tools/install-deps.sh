@@ -15,6 +15,8 @@ packages=(
     wine wine64 wine32:i386           # run the Windows tests (32-bit Wine needs i386 packages)
     procps                            # ps: the close-under-load test looks for processes left behind
     libsdl2-dev libcairo2-dev         # bench/peers: SDL2's blitter as a peer, cairo for its chart
+    # the Windows programs end to end under Wine: captions, keys, screenshots, the harness
+    fonts-wine xdotool imagemagick python3
 )
 
 missing=()

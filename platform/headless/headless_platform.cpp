@@ -117,7 +117,7 @@ void* HeadlessPlatform::createWindow(const WindowRequest&) {
     return window;
 }
 
-void* HeadlessPlatform::showWindow(void*) {
+void* HeadlessPlatform::showWindow(void*, std::int32_t) {
     return &cursor_;
 }
 

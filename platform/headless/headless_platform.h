@@ -57,7 +57,7 @@ class HeadlessPlatform : public MemoryPlatform {
     std::vector<std::u16string> commandLine() override { return arguments; }
     bool clientSize(void* window, std::int32_t& width, std::int32_t& height) override;
     void* createWindow(const WindowRequest& request) override;
-    void* showWindow(void* window) override;
+    void* showWindow(void* window, std::int32_t showCommand) override;
     std::int32_t runMessageLoop() override;
     void postQuit(std::int32_t code) override;
     void destroyWindow(void* window) override;

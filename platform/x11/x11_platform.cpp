@@ -695,7 +695,9 @@ void* X11Platform::createWindow(const WindowRequest& request) {
     return handleOf(window);
 }
 
-void* X11Platform::showWindow(void* window) {
+void* X11Platform::showWindow(void* window, std::int32_t showCommand) {
+    // X has no show commands: a window is mapped, and the window manager decides the rest.
+    (void)showCommand;
     Impl& x = *x_;
     if (x.ownWindow) XMapRaised(x.display, windowOf(window));
     XSync(x.display, False);

@@ -62,7 +62,7 @@ class X11Platform : public MemoryPlatform {
     std::vector<std::u16string> commandLine() override { return arguments_; }
     bool clientSize(void* window, std::int32_t& width, std::int32_t& height) override;
     void* createWindow(const WindowRequest& request) override;
-    void* showWindow(void* window) override;
+    void* showWindow(void* window, std::int32_t showCommand) override;
     void releaseWindowDc(void* window, void* dc) override;
     std::int32_t runMessageLoop() override;
     void postQuit(std::int32_t code) override;
