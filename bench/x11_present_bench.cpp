@@ -29,7 +29,7 @@ void PresentFrame(benchmark::State& state) {
     request.width = 800;
     request.height = 600;
     void* window = system->createWindow(request);
-    system->showWindow(window);
+    system->showWindow(window, 1);  // SW_SHOWNORMAL
     vellica::FrameBuffer frame;
     if (window == nullptr || !system->createFrameBuffer(800, 600, frame)) {
         state.SkipWithError("no window or frame buffer");
