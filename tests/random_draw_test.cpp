@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -33,7 +34,7 @@
 namespace vellica {
 namespace {
 
-constexpr std::uint32_t expectedCrc = 0x00000000u;
+constexpr std::uint32_t expectedCrc = 0xc94e499du;
 constexpr std::int64_t callCount = 1000000;
 
 // splitmix64: the same sequence on every compiler and platform (the standard distributions
@@ -52,8 +53,8 @@ class Random {
     std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
     // lo .. hi inclusive
     std::int32_t range(std::int32_t lo, std::int32_t hi) {
-        return static_cast<std::int32_t>(std::int64_t(lo) + std::int64_t(below(std::uint32_t(
-                                                                std::int64_t(hi) - lo + 1))));
+        return static_cast<std::int32_t>(
+            std::int64_t(lo) + std::int64_t(below(std::uint32_t(std::int64_t(hi) - lo + 1))));
     }
     bool chance(std::uint32_t percent) { return below(100) < percent; }
 
@@ -134,15 +135,24 @@ class RandomDrawStorm {
     }
 
     std::int32_t extreme() {
-        static const std::int32_t values[] = {INT32_MIN,          INT32_MIN + 1,
-                                              INT32_MAX,          INT32_MAX - 1,
-                                              -1,                 0,
-                                              1,                  canvasWidth - 1,
-                                              canvasWidth,        canvasHeight - 1,
-                                              canvasHeight,       -canvasWidth,
-                                              INT32_MAX / 2,      INT32_MIN / 2,
-                                              1 << 16,            -(1 << 16),
-                                              INT32_MAX - 100,    INT32_MIN + 100};
+        static const std::int32_t values[] = {INT32_MIN,
+                                              INT32_MIN + 1,
+                                              INT32_MAX,
+                                              INT32_MAX - 1,
+                                              -1,
+                                              0,
+                                              1,
+                                              canvasWidth - 1,
+                                              canvasWidth,
+                                              canvasHeight - 1,
+                                              canvasHeight,
+                                              -canvasWidth,
+                                              INT32_MAX / 2,
+                                              INT32_MIN / 2,
+                                              1 << 16,
+                                              -(1 << 16),
+                                              INT32_MAX - 100,
+                                              INT32_MIN + 100};
         return values[rng_.below(sizeof values / sizeof values[0])];
     }
 
@@ -165,14 +175,23 @@ class RandomDrawStorm {
 
     float radius() {
         const std::uint32_t k = rng_.below(100);
-        if (k < 20) return float(rng_.below(600)) / 1000.0f;  // points and the 0.501 boundary
+        if (k < 20) return float(rng_.below(600)) / 1000.0f;   // points and the 0.501 boundary
         if (k < 40) return float(rng_.below(3000)) / 1000.0f;  // small discs
         if (k < 80) return float(rng_.below(40000)) / 1000.0f;
         if (k < 88) return float(rng_.below(200000)) / 100.0f;
         if (k < 95) {
-            static const float values[] = {0.0f,        0.501f,  0.502f,      1.5f,
-                                           -1.0f,       1e5f,    65535.9f,    65536.0f,
-                                           536870912.0f, 1e9f,   3.0e38f,     1e-40f,
+            static const float values[] = {0.0f,
+                                           0.501f,
+                                           0.502f,
+                                           1.5f,
+                                           -1.0f,
+                                           1e5f,
+                                           65535.9f,
+                                           65536.0f,
+                                           536870912.0f,
+                                           1e9f,
+                                           3.0e38f,
+                                           1e-40f,
                                            std::numeric_limits<float>::infinity(),
                                            -std::numeric_limits<float>::infinity(),
                                            std::numeric_limits<float>::quiet_NaN()};
@@ -218,8 +237,9 @@ class RandomDrawStorm {
         const std::uint32_t length = rng_.below(sizeof text_);
         for (std::uint32_t i = 0; i < length; ++i) {
             const std::uint32_t k = rng_.below(100);
-            text_[i] = static_cast<char>(k < 10 ? '\n' : k < 80 ? rng_.range(32, 126)
-                                                                  : rng_.range(1, 255));
+            text_[i] = static_cast<char>(k < 10   ? '\n'
+                                         : k < 80 ? rng_.range(32, 126)
+                                                  : rng_.range(1, 255));
         }
         text_[length] = 0;
         f.charSpacing = spacing(-3, 4);
@@ -281,6 +301,10 @@ class RandomDraw : public testing::CanvasFixture {
 };
 
 TEST_F(RandomDraw, MillionCallsGiveTheReferencePicture) {
+    // A run that names a kernel set must really draw with it.
+    if (const char* wanted = std::getenv("VELLICA_KERNELS")) {
+        ASSERT_STREQ(kernels().isa, wanted);
+    }
     RandomDrawStorm storm(20261213);
     const std::size_t pixelCount = std::size_t(canvas.bufferWidth) * canvas.bufferHeight;
     for (std::int64_t i = 1; i <= callCount; ++i) {

@@ -30,7 +30,8 @@ constexpr char16_t sheetName[] = u"FUZZ_SHEET";
 constexpr std::uint64_t maxSheetPixels = std::uint64_t{1} << 20;
 
 // A 24-bit BMP of w x h pixels, bottom row first.
-std::vector<unsigned char> bmp(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& px) {
+std::vector<unsigned char> bmp(std::int32_t w, std::int32_t h,
+                               const std::vector<std::uint32_t>& px) {
     const std::uint32_t rowBytes = (std::uint32_t(w) * 3 + 3) & ~3u;
     const std::uint32_t imageBytes = rowBytes * std::uint32_t(h);
     std::vector<unsigned char> out;
@@ -65,7 +66,8 @@ std::vector<unsigned char> builtSheet(FuzzedDataProvider& in) {
 }
 
 std::vector<std::uint32_t> canvasCopy() {
-    const std::size_t count = std::size_t(vellica::canvas.bufferWidth) * vellica::canvas.bufferHeight;
+    const std::size_t count =
+        std::size_t(vellica::canvas.bufferWidth) * vellica::canvas.bufferHeight;
     return {vellica::canvas.pixels, vellica::canvas.pixels + count};
 }
 
@@ -111,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         // An image file as it is: only the ones a sheet may be made of.
         sheet = in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<std::size_t>(0, 1 << 16));
-        vellica::CodecImage* image = vellica::codecOpenMemory(sheet.data(), sheet.size(), maxSheetPixels);
+        vellica::CodecImage* image =
+            vellica::codecOpenMemory(sheet.data(), sheet.size(), maxSheetPixels);
         if (image == nullptr) return 0;
         vellica::codecClose(image);
     }

@@ -104,7 +104,8 @@ void checkLog() {
     const std::int32_t count = in.deferredCount.load(relaxed);
     if (count < 0 || count > vellica::deferredKeyCapacity) std::abort();
     if (in.keyLogLength < 0 || std::size_t(in.keyLogLength) > in.keyLogCapacity) std::abort();
-    if (in.keyLogLength > 0 && (in.keyLogText == nullptr || in.keyLogText[in.keyLogLength - 1] != 0))
+    if (in.keyLogLength > 0 &&
+        (in.keyLogText == nullptr || in.keyLogText[in.keyLogLength - 1] != 0))
         std::abort();
 }
 
@@ -117,8 +118,8 @@ void checkAppended(const std::string& text) {
             std::abort();
         end -= 2;
     }
-    if (end < text.size() || std::memcmp(in.keyLogText + end - text.size(), text.data(),
-                                         text.size()) != 0) {
+    if (end < text.size() ||
+        std::memcmp(in.keyLogText + end - text.size(), text.data(), text.size()) != 0) {
         std::abort();
     }
 }
@@ -182,8 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            relaxed);
                 break;
             case 10: {
-                const std::uint8_t slot = input.ConsumeBool() ? input.ConsumeIntegral<std::uint8_t>()
-                                                              : input.ConsumeIntegral<std::uint8_t>() % 4;
+                // Mostly the first few slots, which a small filter count consults.
+                const std::uint8_t slot = input.ConsumeBool()
+                                              ? input.ConsumeIntegral<std::uint8_t>()
+                                              : input.ConsumeIntegralInRange<std::uint8_t>(0, 3);
                 const std::uint8_t choice = input.ConsumeIntegral<std::uint8_t>();
                 const char* name = nullptr;
                 if (choice < 100) {

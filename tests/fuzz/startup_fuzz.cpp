@@ -80,8 +80,8 @@ void checkRunMode(const std::vector<std::u16string>& arguments, std::int32_t res
         if (result != 0 || state.previewMode != 0 || state.configMode != 0 || boxShown)
             std::abort();
     } else if (preview) {
-        const auto handle = static_cast<std::int32_t>(
-            reinterpret_cast<std::intptr_t>(state.parentWindow));
+        const auto handle =
+            static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(state.parentWindow));
         std::int32_t expected = 0;
         if (referenceHandle(arguments[2], expected) && expected != handle) std::abort();
         if (boxShown || state.configMode != 0) std::abort();
