@@ -73,8 +73,7 @@ void checkRunMode(const std::vector<std::u16string>& arguments, std::int32_t res
     const bool boxShown = backend->boxes.size() != boxesBefore;
     if (result != 0 && result != 1) std::abort();
     if (state.previewMode != 0 && state.configMode != 0) std::abort();
-    const bool normal =
-        arguments.size() < 2 || (arguments.size() >= 2 && isSwitch(arguments[1], u"/s"));
+    const bool normal = arguments.size() < 2 || isSwitch(arguments[1], u"/s");
     const bool preview = !normal && arguments.size() >= 3 && isSwitch(arguments[1], u"/p");
     if (normal) {
         if (result != 0 || state.previewMode != 0 || state.configMode != 0 || boxShown)
