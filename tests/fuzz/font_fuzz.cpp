@@ -65,6 +65,12 @@ std::vector<unsigned char> builtSheet(FuzzedDataProvider& in) {
     return bmp(w, h, pixels);
 }
 
+// Mostly a value from the small range where the interesting cases are, sometimes any value.
+std::int32_t smallOrAny(FuzzedDataProvider& in, std::int32_t lo, std::int32_t hi) {
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange(lo, hi)
+                            : in.ConsumeIntegral<std::int32_t>();
+}
+
 std::vector<std::uint32_t> canvasCopy() {
     const std::size_t count =
         std::size_t(vellica::canvas.bufferWidth) * vellica::canvas.bufferHeight;
@@ -129,16 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::string> texts;
         texts.reserve(4);  // the font keeps a pointer to the last text
         while (in.remaining_bytes() > 0 && texts.size() < 4) {
-            font.charSpacing = in.ConsumeBool() ? in.ConsumeIntegralInRange(-4, 4)
-                                                : in.ConsumeIntegral<std::int32_t>();
-            font.lineSpacing = in.ConsumeBool() ? in.ConsumeIntegralInRange(-12, 4)
-                                                : in.ConsumeIntegral<std::int32_t>();
-            const auto flags = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 0x3FF)
-                                                : in.ConsumeIntegral<std::int32_t>();
-            const auto x = in.ConsumeBool() ? in.ConsumeIntegralInRange(-80, 80)
-                                            : in.ConsumeIntegral<std::int32_t>();
-            const auto y = in.ConsumeBool() ? in.ConsumeIntegralInRange(-80, 80)
-                                            : in.ConsumeIntegral<std::int32_t>();
+            font.charSpacing = smallOrAny(in, -4, 4);
+            font.lineSpacing = smallOrAny(in, -12, 4);
+            const auto flags = smallOrAny(in, 0, 0x3FF);
+            const auto x = smallOrAny(in, -80, 80);
+            const auto y = smallOrAny(in, -80, 80);
             texts.push_back(in.ConsumeRandomLengthString(300));
             const char* text = texts.back().c_str();
             font.Print(x, y, flags, text);

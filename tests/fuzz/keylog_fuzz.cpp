@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "input/input.h"
 
@@ -31,8 +31,8 @@ void* failingAllocate(std::size_t size) {
 }
 
 // Names a filter entry can point at: key names, near misses, and texts from the input (kept
-// alive in `texts` until the input is done).
-std::vector<std::string> texts;
+// alive in `texts` until the input is done; a deque never moves its elements).
+std::deque<std::string> texts;
 const char* const fixedNames[] = {"Esc", "esc", "A", "a", "CL", "Plus", "", "Esc ", "F10"};
 
 // Callbacks that re-enter the framework as a program's could, with a bound on the depth.
@@ -124,6 +124,12 @@ void checkAppended(const std::string& text) {
     }
 }
 
+// Mostly a value from the small range where the interesting cases are, sometimes any value.
+template <class T>
+T smallOrAny(FuzzedDataProvider& in, T lo, T hi) {
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange<T>(lo, hi) : in.ConsumeIntegral<T>();
+}
+
 std::uintptr_t keyCode(FuzzedDataProvider& in) {
     // Mostly the low byte alone; sometimes high bits the handlers must ignore.
     std::uintptr_t code = in.ConsumeIntegral<std::uint8_t>();
@@ -165,22 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 in.keyLogSeparator.store(input.ConsumeIntegral<std::uint8_t>(), relaxed);
                 break;
             case 7:
-                in.keyLogLineLength.store(input.ConsumeBool()
-                                              ? input.ConsumeIntegralInRange<std::int32_t>(-2, 100)
-                                              : input.ConsumeIntegral<std::int32_t>(),
-                                          relaxed);
+                in.keyLogLineLength.store(smallOrAny<std::int32_t>(input, -2, 100), relaxed);
                 break;
             case 8:
-                in.keyLogWrapStep.store(input.ConsumeBool()
-                                            ? input.ConsumeIntegralInRange<std::int32_t>(-2, 8)
-                                            : input.ConsumeIntegral<std::int32_t>(),
-                                        relaxed);
+                in.keyLogWrapStep.store(smallOrAny<std::int32_t>(input, -2, 8), relaxed);
                 break;
             case 9:
-                in.keyLogFilterCount.store(input.ConsumeBool()
-                                               ? input.ConsumeIntegralInRange<std::int32_t>(-1, 4)
-                                               : input.ConsumeIntegral<std::int32_t>(),
-                                           relaxed);
+                in.keyLogFilterCount.store(smallOrAny<std::int32_t>(input, -1, 4), relaxed);
                 break;
             case 10: {
                 // Mostly the first few slots, which a small filter count consults.
@@ -213,10 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             case 13:
-                in.keyLogCount.store(input.ConsumeBool()
-                                         ? input.ConsumeIntegralInRange<std::int64_t>(-2, 5)
-                                         : input.ConsumeIntegral<std::int64_t>(),
-                                     relaxed);
+                in.keyLogCount.store(smallOrAny<std::int64_t>(input, -2, 5), relaxed);
                 break;
             case 14:
                 in.keyLogResetCountOnKey.store(input.ConsumeBool() ? 1 : 0, relaxed);
@@ -252,9 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             default:
                 in.resetModifiers.store(input.ConsumeBool() ? 1 : 0, relaxed);
-                in.keyLogColumnsLeft = input.ConsumeBool()
-                                           ? input.ConsumeIntegralInRange<std::int32_t>(-1, 90)
-                                           : input.ConsumeIntegral<std::int32_t>();
+                in.keyLogColumnsLeft = smallOrAny<std::int32_t>(input, -1, 90);
                 break;
         }
         checkLog();
