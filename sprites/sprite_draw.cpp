@@ -74,7 +74,7 @@ void PlaceRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
             left = std::int64_t(canvas.clipWidth) - x - fullWidth;
             break;
         case AlignCenterX:
-            left = x + canvas.clipWidth / 2 - fullWidth / 2;
+            left = std::int64_t(x) + canvas.clipWidth / 2 - fullWidth / 2;
             break;
         default:
             break;
@@ -84,7 +84,7 @@ void PlaceRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
             top = std::int64_t(canvas.clipHeight) - y - fullHeight;
             break;
         case AlignCenterY:
-            top = y + canvas.clipHeight / 2 - fullHeight / 2;
+            top = std::int64_t(y) + canvas.clipHeight / 2 - fullHeight / 2;
             break;
         default:
             break;

@@ -88,6 +88,13 @@ TEST_F(SpriteDrawTest, PlaceRectNeverOverflows) {
     PlaceRect(INT32_MIN, 0, INT32_MAX, 1, 0x10, r, 255, 255);
     EXPECT_EQ(r.left, INT32_MIN);  // clamped, not wrapped
     EXPECT_LE(r.left, r.right);
+    // Centred near the limits: the offset and the half viewport add beyond 32 bits.
+    PlaceRect(INT32_MAX - 1, INT32_MAX - 1, 64, 64, 0x20 | 0x80, r, 0, 0);
+    EXPECT_EQ(r.left, INT32_MAX);
+    EXPECT_EQ(r.top, INT32_MAX);
+    PlaceRect(INT32_MIN, INT32_MIN, 1000, 1000, 0x20 | 0x80, r, 0, 0);
+    EXPECT_EQ(r.left, INT32_MIN);
+    EXPECT_EQ(r.bottom, INT32_MIN + 799);  // INT32_MIN + 300 - 500, then 999 rows down
     // The dot footprint: 2 x 2 dots of size 3 and spacing 1 are 7 pixels wide.
     PlaceRect(0, 0, 2, 2, 0x10, r, 3, 1);
     EXPECT_EQ(r.left, 800 - 7);
