@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "raster/blend.h"
+#include "raster/blend_ops.h"
 #include "raster/disc.h"
 #include "raster/kernels.h"
 
@@ -82,15 +83,6 @@ inline Color subtractSaturate(Color d, Color s) {
     return blueRed | (greenAlpha << 8);
 }
 
-// Per channel (d m) >> 8.
-inline Color modulate(Color d, Color m) {
-    Color out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= ((((d >> shift) & 0xFFu) * ((m >> shift) & 0xFFu)) >> 8) << shift;
-    }
-    return out;
-}
-
 }  // namespace swar
 
 // Add: the colour scaled by the coverage, s' = (s k) >> 8 per channel, added with saturation.
@@ -129,7 +121,7 @@ struct MultiplyDiscFamily {
         return lerpColor(0x00FFFFFFu, colour, coverage);
     }
     static void edge(std::uint32_t* pixel, const EdgeValue& v) {
-        *pixel = swar::modulate(*pixel, v);
+        *pixel = ops::pixel<ops::Multiply>(*pixel, v);  // per channel (d m) >> 8
     }
     static void run(std::uint32_t* first, Color colour, std::int32_t count) {
         kernels().run[BlendMultiply](first, colour, count);  // multiplyRun
