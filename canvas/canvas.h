@@ -1,7 +1,6 @@
 // The frame buffer, its clip rectangle and row table, clearing and presenting.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 
 #include "raster/blend.h"
