@@ -6,7 +6,6 @@
 #include <climits>
 #include <mutex>
 
-#include "canvas/fill.h"
 #include "host/config.h"
 #include "host/timers.h"
 #include "platform/platform.h"
@@ -23,10 +22,6 @@ FrameBuffer activeBuffer;  // the backend's record of the buffer the canvas uses
 // Orders the buffer's creation and release (worker) against window repaints (window thread).
 // Drawing and presenting from the worker do not take it.
 std::mutex bufferLock;
-
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // A size the row table and 32-bit byte arithmetic can carry: rows up to 32768 and a buffer of
 // at most 2^31 - 1 bytes.
@@ -174,7 +169,8 @@ void canvasEnd() {
 
 void canvasClear() {
     if (canvas.pixels == nullptr) return;
-    kernels().fillRun(canvas.pixels, canvas.clearColor, canvas.bufferWidth * canvas.bufferHeight);
+    kernels().run[BlendCopy](canvas.pixels, canvas.clearColor,
+                             canvas.bufferWidth * canvas.bufferHeight);
 }
 
 void frameBegin() {
@@ -185,9 +181,9 @@ void frameBegin() {
         return;
     }
     if (c.clipFullWidth == 1) {
-        kernels().fillRun(c.clipStart, c.clearColor, c.clipArea);
+        kernels().run[BlendCopy](c.clipStart, c.clearColor, c.clipArea);
     } else if (c.clipWidth > 0 && c.clipHeight > 0) {
-        fillBlock(c.rows[0], c.clearColor, c.clipWidth, c.clipHeight, c.rowStep);
+        kernels().block[BlendCopy](c.rows[0], c.clearColor, c.clipWidth, c.clipHeight, c.rowStep);
     }
 }
 

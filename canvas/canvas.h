@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "raster/blend.h"
+#include "raster/target.h"
 
 namespace vellica {
 
@@ -47,6 +48,11 @@ struct Canvas {
 
 extern Canvas canvas;
 
+// The canvas as the raster routines see it: its row table and clip rectangle.
+inline RasterTarget canvasTarget() {
+    return {canvas.rows, canvas.clipWidth, canvas.clipHeight};
+}
+
 // The timer slot reserved for the canvas at start-up (-1 until then).
 extern std::int32_t canvasTimer;
 
@@ -55,6 +61,11 @@ struct Rect {
     std::int32_t left, top, right, bottom;
 };
 Rect intersectRect(const Rect& a, const Rect& b);
+
+// v, saturated to the int32 range: where 64-bit placement arithmetic meets 32-bit coordinates.
+constexpr std::int32_t clampToInt32(std::int64_t v) {
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v);
+}
 
 // Records a size (width rounded up to a multiple of 8) for the canvas and the window; 7777777
 // takes the screen's size. A size that the row table or 32-bit arithmetic cannot carry

@@ -1,7 +1,5 @@
-// The coverage lerp and the public run routines.
+// The coverage lerp.
 #include "raster/blend.h"
-
-#include "raster/kernels.h"
 
 namespace vellica {
 
@@ -16,22 +14,6 @@ Color lerpColor(Color d, Color s, std::uint32_t k) {
 
 void lerpPixel(std::uint32_t* pixel, Color s, std::uint32_t k) {
     *pixel = lerpColor(*pixel, s, k);
-}
-
-void fillRun(std::uint32_t* first, Color s, std::int32_t count) {
-    kernels().fillRun(first, s, count);
-}
-void alphaRun(std::uint32_t* first, Color s, std::int32_t count) {
-    kernels().alphaRun(first, s, count);
-}
-void addRun(std::uint32_t* first, Color s, std::int32_t count) {
-    kernels().addRun(first, s, count);
-}
-void subtractRun(std::uint32_t* first, Color s, std::int32_t count) {
-    kernels().subtractRun(first, s, count);
-}
-void multiplyRun(std::uint32_t* first, Color s, std::int32_t count) {
-    kernels().multiplyRun(first, s, count);
 }
 
 }  // namespace vellica

@@ -1,4 +1,4 @@
-// Colours, blend modes, the coverage lerp and the run routines.
+// Colours, blend modes and the coverage lerp.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +27,5 @@ enum : BlendMode {
 Color lerpColor(Color d, Color s, std::uint32_t k);
 // Replaces *pixel by lerpColor(*pixel, s, k).
 void lerpPixel(std::uint32_t* pixel, Color s, std::uint32_t k);
-
-// Run routines: `count` pixels from `first` (one row of the clip rectangle) at full coverage.
-// count 0 writes nothing. Runs of 27 pixels or fewer take the short form (unaligned groups);
-// longer runs align the destination and store whole aligned vectors.
-void fillRun(std::uint32_t* first, Color s, std::int32_t count);      // s
-void alphaRun(std::uint32_t* first, Color s, std::int32_t count);     // weight A of s
-void addRun(std::uint32_t* first, Color s, std::int32_t count);       // saturating add
-void subtractRun(std::uint32_t* first, Color s, std::int32_t count);  // saturating subtract
-void multiplyRun(std::uint32_t* first, Color s, std::int32_t count);  // (d s) >> 8
 
 }  // namespace vellica

@@ -19,7 +19,6 @@ struct ChangesDestination {
 };
 
 struct Copy : ChangesDestination {  // s
-    static constexpr bool readsDestination = false;
     static unsigned channel(unsigned, unsigned s, unsigned) { return s; }
     template <class I>
     static typename I::V vec(typename I::V, typename I::V s) {
@@ -28,7 +27,6 @@ struct Copy : ChangesDestination {  // s
 };
 
 struct Alpha {  // (d(256 - A) + sA) >> 8, computed as ((d << 8) + (s - d)A) >> 8 in 16 bits
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned a) {
         return (d * (256 - a) + s * a) >> 8;
     }
@@ -49,7 +47,6 @@ struct Alpha {  // (d(256 - A) + sA) >> 8, computed as ((d << 8) + (s - d)A) >> 
 };
 
 struct Add : ChangesDestination {  // min(d + s, 255)
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return d + s > 255 ? 255 : d + s; }
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
@@ -58,7 +55,6 @@ struct Add : ChangesDestination {  // min(d + s, 255)
 };
 
 struct Subtract : ChangesDestination {  // max(d - s, 0)
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return d > s ? d - s : 0; }
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
@@ -68,7 +64,6 @@ struct Subtract : ChangesDestination {  // max(d - s, 0)
 
 // (d s) >> 8: 255 x 255 gives 254, so white is not an identity
 struct Multiply : ChangesDestination {
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return (d * s) >> 8; }
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
@@ -77,7 +72,6 @@ struct Multiply : ChangesDestination {
 };
 
 struct Average : ChangesDestination {  // (d + s + 1) >> 1, half rounds up
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return (d + s + 1) >> 1; }
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {
@@ -86,7 +80,6 @@ struct Average : ChangesDestination {  // (d + s + 1) >> 1, half rounds up
 };
 
 struct ThreeQuarters : ChangesDestination {  // t = (d + s + 1) >> 1, then (t + s + 1) >> 1
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) {
         unsigned t = (d + s + 1) >> 1;
         return (t + s + 1) >> 1;
@@ -98,7 +91,6 @@ struct ThreeQuarters : ChangesDestination {  // t = (d + s + 1) >> 1, then (t + 
 };
 
 struct OneQuarter : ChangesDestination {  // t = (s + d + 1) >> 1, then (t + d + 1) >> 1
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) {
         unsigned t = (s + d + 1) >> 1;
         return (t + d + 1) >> 1;
@@ -110,7 +102,6 @@ struct OneQuarter : ChangesDestination {  // t = (s + d + 1) >> 1, then (t + d +
 };
 
 struct Lighten : ChangesDestination {  // max(d, s)
-    static constexpr bool readsDestination = true;
     static unsigned channel(unsigned d, unsigned s, unsigned) { return d > s ? d : s; }
     template <class I>
     static typename I::V vec(typename I::V d, typename I::V s) {

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "canvas/canvas.h"
-
 namespace vellica {
 
 namespace {
@@ -206,9 +204,11 @@ std::int32_t smallDiscCornerCoverage(float q) {
     return coverage < 2147483647.0 ? static_cast<std::int32_t>(coverage) : 2147483647;
 }
 
-void drawDisc(std::int32_t x, std::int32_t y, float r, Color colour, BlendMode mode) {
-    const std::int32_t w = std::max(canvas.clipWidth, 0);
-    const std::int32_t h = std::max(canvas.clipHeight, 0);
+void drawDisc(const RasterTarget& target, std::int32_t x, std::int32_t y, float r, Color colour,
+              BlendMode mode) {
+    discTarget = target;
+    const std::int32_t w = std::max(target.clipWidth, 0);
+    const std::int32_t h = std::max(target.clipHeight, 0);
     const bool xInside = std::uint32_t(x) < std::uint32_t(w);
     const bool yInside = std::uint32_t(y) < std::uint32_t(h);
     selectDiscMode(mode);

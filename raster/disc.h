@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "raster/blend.h"
+#include "raster/target.h"
 
 namespace vellica {
 
 // The seven pixel routines of one blend-mode family, in the order drawDisc uses them.
-// Coordinates are signed viewport coordinates of the canvas; coverage is 0..255 (a weight of
-// k/256 on the colour). The unclipped entries touch only pixels their caller guarantees to lie
+// Coordinates are signed coordinates of discTarget's clip rectangle; coverage is 0..255 (a weight
+// of k/256 on the colour). The unclipped entries touch only pixels their caller guarantees to lie
 // inside the clip rectangle; the clipped ones test every row and column themselves.
 struct DiscRoutineTable {
     // One pixel (x, y) at partial coverage.
@@ -59,6 +60,9 @@ enum : std::int32_t {
 extern DiscRoutineTable DiscRoutines;
 extern BlendMode currentDiscMode;
 
+// Where the routines draw: drawDisc's target, kept for the duration of the call. Worker thread.
+extern RasterTarget discTarget;
+
 // Installs the family of `mode` (2..5; every other value installs BlendCopy's) unless `mode` is
 // already the current one. Worker thread.
 void selectDiscMode(BlendMode mode);
@@ -73,11 +77,12 @@ constexpr float discMaxRadius = 536870912.0f;  // 2^29
 // the diagonal, and from 2^16 on a step's i * i no longer fits 32 bits.
 constexpr float discPreciseRadius = 65536.0f;
 
-// Draws a filled anti-aliased disc of radius r centred on viewport pixel (x, y), clipped to the
-// clip rectangle, in `mode` (2..5; every other value draws as BlendCopy). A radius of at most
-// 0.501 draws one pixel at coverage r x 510. A negative, NaN or infinite radius draws nothing.
+// Draws a filled anti-aliased disc of radius r centred on pixel (x, y) of the target's clip
+// rectangle, clipped to it, in `mode` (2..5; every other value draws as BlendCopy). A radius of at
+// most 0.501 draws one pixel at coverage r x 510. A negative, NaN or infinite radius draws nothing.
 // Worker thread.
-void drawDisc(std::int32_t x, std::int32_t y, float r, Color colour, BlendMode mode);
+void drawDisc(const RasterTarget& target, std::int32_t x, std::int32_t y, float r, Color colour,
+              BlendMode mode);
 
 // Coverage of the four diagonal neighbours of a disc of radius 0.501 < r < 1.5, given q = r x r:
 // 0 up to q = 0.575, rising to 167 at q = 2.25.

@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "canvas/canvas.h"
 #include "raster/blend.h"
+#include "raster/blend_ops.h"
 #include "raster/disc.h"
+#include "raster/kernels.h"
 
 namespace vellica {
 
@@ -28,7 +29,7 @@ struct CopyDiscFamily {
         lerpPixel(pixel, v.colour, v.weight);
     }
     static void run(std::uint32_t* first, Color colour, std::int32_t count) {
-        fillRun(first, colour, count);
+        kernels().run[BlendCopy](first, colour, count);  // fillRun
     }
 };
 
@@ -43,7 +44,7 @@ struct AlphaDiscFamily {
         lerpPixel(pixel, v.colour, v.weight);
     }
     static void run(std::uint32_t* first, Color colour, std::int32_t count) {
-        alphaRun(first, colour, count);
+        kernels().run[BlendAlpha](first, colour, count);  // alphaRun
     }
 };
 
@@ -82,15 +83,6 @@ inline Color subtractSaturate(Color d, Color s) {
     return blueRed | (greenAlpha << 8);
 }
 
-// Per channel (d m) >> 8.
-inline Color modulate(Color d, Color m) {
-    Color out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= ((((d >> shift) & 0xFFu) * ((m >> shift) & 0xFFu)) >> 8) << shift;
-    }
-    return out;
-}
-
 }  // namespace swar
 
 // Add: the colour scaled by the coverage, s' = (s k) >> 8 per channel, added with saturation.
@@ -103,7 +95,7 @@ struct AddDiscFamily {
         *pixel = swar::addSaturate(*pixel, v);
     }
     static void run(std::uint32_t* first, Color colour, std::int32_t count) {
-        addRun(first, colour, count);
+        kernels().run[BlendAdd](first, colour, count);  // addRun
     }
 };
 
@@ -117,7 +109,7 @@ struct SubtractDiscFamily {
         *pixel = swar::subtractSaturate(*pixel, v);
     }
     static void run(std::uint32_t* first, Color colour, std::int32_t count) {
-        subtractRun(first, colour, count);
+        kernels().run[BlendSubtract](first, colour, count);  // subtractRun
     }
 };
 
@@ -129,27 +121,27 @@ struct MultiplyDiscFamily {
         return lerpColor(0x00FFFFFFu, colour, coverage);
     }
     static void edge(std::uint32_t* pixel, const EdgeValue& v) {
-        *pixel = swar::modulate(*pixel, v);
+        *pixel = ops::pixel<ops::Multiply>(*pixel, v);  // per channel (d m) >> 8
     }
     static void run(std::uint32_t* first, Color colour, std::int32_t count) {
-        multiplyRun(first, colour, count);
+        kernels().run[BlendMultiply](first, colour, count);  // multiplyRun
     }
 };
 
 // The seven routines over family F. Each computes the family's edge value once per call. Pixel
-// (x, y) is canvas.rows[y][x]; "inside" is an unsigned comparison of the signed coordinate with
+// (x, y) is discTarget.rows[y][x]; "inside" is an unsigned comparison of the signed coordinate with
 // clipWidth or clipHeight, so negative coordinates are outside.
 template <class F>
 struct DiscFamily {
     using EdgeValue = typename F::EdgeValue;
 
-    static std::uint32_t* at(std::int32_t x, std::int32_t y) { return canvas.rows[y] + x; }
+    static std::uint32_t* at(std::int32_t x, std::int32_t y) { return discTarget.rows[y] + x; }
     static void edge(std::int32_t x, std::int32_t y, const EdgeValue& v) { F::edge(at(x, y), v); }
     static void run(std::int32_t y, std::int32_t start, Color colour, std::int32_t count) {
         if (count > 0) F::run(at(start, y), colour, count);
     }
-    static std::uint32_t clipWidth() { return std::uint32_t(std::max(canvas.clipWidth, 0)); }
-    static std::uint32_t clipHeight() { return std::uint32_t(std::max(canvas.clipHeight, 0)); }
+    static std::uint32_t clipWidth() { return std::uint32_t(std::max(discTarget.clipWidth, 0)); }
+    static std::uint32_t clipHeight() { return std::uint32_t(std::max(discTarget.clipHeight, 0)); }
     // Where a run whose end pixels are `left` and `right` (exclusive) starts and how long it is
     // once cut to columns 0..W-1; the count is negative when nothing of it is inside.
     static std::int32_t clippedStart(std::int32_t left) { return left + 1 >= 0 ? left + 1 : 0; }

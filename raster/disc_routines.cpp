@@ -5,6 +5,7 @@ namespace vellica {
 
 DiscRoutineTable DiscRoutines{};
 BlendMode currentDiscMode = -1;
+RasterTarget discTarget;
 
 void selectDiscMode(BlendMode mode) {
     if (mode == currentDiscMode) return;

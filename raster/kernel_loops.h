@@ -146,44 +146,65 @@ void blitRows(std::uint32_t* destination, const std::uint32_t* source, std::int3
     } while (--height > 0);
 }
 
-// The whole table for one instruction set; the routine names are the instantiations.
+// The routines under their own names, one instantiation each; the tables below list them in mode
+// order. The column filler of mode 1 is fillRect's plain store loop.
+// clang-format off
+template <class I> constexpr BlockFn fillBlock = &block<I, ops::Copy>;
+template <class I> constexpr BlockFn alphaBlock = &block<I, ops::Alpha>;
+template <class I> constexpr BlockFn addBlock = &block<I, ops::Add>;
+template <class I> constexpr BlockFn subtractBlock = &block<I, ops::Subtract>;
+template <class I> constexpr BlockFn multiplyBlock = &block<I, ops::Multiply>;
+template <class I> constexpr BlockFn averageBlock = &block<I, ops::Average>;
+template <class I> constexpr BlockFn threeQuartersBlock = &block<I, ops::ThreeQuarters>;
+template <class I> constexpr BlockFn oneQuarterBlock = &block<I, ops::OneQuarter>;
+template <class I> constexpr BlockFn lightenBlock = &block<I, ops::Lighten>;
+
+template <class I> constexpr ColumnFn copyColumn = &column<I, ops::Copy>;
+template <class I> constexpr ColumnFn alphaColumn = &column<I, ops::Alpha>;
+template <class I> constexpr ColumnFn addColumn = &column<I, ops::Add>;
+template <class I> constexpr ColumnFn subtractColumn = &column<I, ops::Subtract>;
+template <class I> constexpr ColumnFn multiplyColumn = &column<I, ops::Multiply>;
+template <class I> constexpr ColumnFn averageColumn = &column<I, ops::Average>;
+template <class I> constexpr ColumnFn threeQuartersColumn = &column<I, ops::ThreeQuarters>;
+template <class I> constexpr ColumnFn oneQuarterColumn = &column<I, ops::OneQuarter>;
+template <class I> constexpr ColumnFn lightenColumn = &column<I, ops::Lighten>;
+
+template <class I> constexpr RunFn fillRun = &run<I, ops::Copy>;
+template <class I> constexpr RunFn alphaRun = &run<I, ops::Alpha>;
+template <class I> constexpr RunFn addRun = &run<I, ops::Add>;
+template <class I> constexpr RunFn subtractRun = &run<I, ops::Subtract>;
+template <class I> constexpr RunFn multiplyRun = &run<I, ops::Multiply>;
+
+template <class I> constexpr BlitFn BlitCopyRows = &blitRows<I, ops::Copy>;
+template <class I> constexpr BlitFn BlitAlphaRows = &blitRows<I, ops::Alpha>;
+template <class I> constexpr BlitFn BlitAddRows = &blitRows<I, ops::Add>;
+template <class I> constexpr BlitFn BlitSubtractRows = &blitRows<I, ops::Subtract>;
+template <class I> constexpr BlitFn BlitMultiplyRows = &blitRows<I, ops::Multiply>;
+template <class I> constexpr BlitFn BlitAverageRows = &blitRows<I, ops::Average>;
+template <class I> constexpr BlitFn BlitThreeQuartersRows = &blitRows<I, ops::ThreeQuarters>;
+template <class I> constexpr BlitFn BlitOneQuarterRows = &blitRows<I, ops::OneQuarter>;
+template <class I> constexpr BlitFn BlitLightenRows = &blitRows<I, ops::Lighten>;
+// clang-format on
+
+// The whole table for one instruction set, indexed by blend mode; slot 0 repeats the copy routine.
 template <class I>
 constexpr KernelSet makeKernelSet() {
     return KernelSet{
         .isa = I::name,
-        .fillBlock = &block<I, ops::Copy>,
-        .alphaBlock = &block<I, ops::Alpha>,
-        .addBlock = &block<I, ops::Add>,
-        .subtractBlock = &block<I, ops::Subtract>,
-        .multiplyBlock = &block<I, ops::Multiply>,
-        .averageBlock = &block<I, ops::Average>,
-        .threeQuartersBlock = &block<I, ops::ThreeQuarters>,
-        .oneQuarterBlock = &block<I, ops::OneQuarter>,
-        .lightenBlock = &block<I, ops::Lighten>,
-        .copyColumn = &column<I, ops::Copy>,
-        .alphaColumn = &column<I, ops::Alpha>,
-        .addColumn = &column<I, ops::Add>,
-        .subtractColumn = &column<I, ops::Subtract>,
-        .multiplyColumn = &column<I, ops::Multiply>,
-        .averageColumn = &column<I, ops::Average>,
-        .threeQuartersColumn = &column<I, ops::ThreeQuarters>,
-        .oneQuarterColumn = &column<I, ops::OneQuarter>,
-        .lightenColumn = &column<I, ops::Lighten>,
-        .fillRun = &run<I, ops::Copy>,
-        .alphaRun = &run<I, ops::Alpha>,
-        .addRun = &run<I, ops::Add>,
-        .subtractRun = &run<I, ops::Subtract>,
-        .multiplyRun = &run<I, ops::Multiply>,
-        .BlitCopyRows = &blitRows<I, ops::Copy>,
-        .BlitAlphaRows = &blitRows<I, ops::Alpha>,
-        .BlitAddRows = &blitRows<I, ops::Add>,
-        .BlitSubtractRows = &blitRows<I, ops::Subtract>,
-        .BlitMultiplyRows = &blitRows<I, ops::Multiply>,
-        .BlitAverageRows = &blitRows<I, ops::Average>,
-        .BlitThreeQuartersRows = &blitRows<I, ops::ThreeQuarters>,
-        .BlitOneQuarterRows = &blitRows<I, ops::OneQuarter>,
-        .BlitLightenRows = &blitRows<I, ops::Lighten>,
+        .block = {fillBlock<I>, fillBlock<I>, alphaBlock<I>, addBlock<I>, subtractBlock<I>,
+                  multiplyBlock<I>, averageBlock<I>, threeQuartersBlock<I>, oneQuarterBlock<I>,
+                  lightenBlock<I>},
+        .column = {copyColumn<I>, copyColumn<I>, alphaColumn<I>, addColumn<I>, subtractColumn<I>,
+                   multiplyColumn<I>, averageColumn<I>, threeQuartersColumn<I>, oneQuarterColumn<I>,
+                   lightenColumn<I>},
+        .run = {fillRun<I>, fillRun<I>, alphaRun<I>, addRun<I>, subtractRun<I>, multiplyRun<I>},
+        .blitRows = {BlitCopyRows<I>, BlitCopyRows<I>, BlitAlphaRows<I>, BlitAddRows<I>,
+                     BlitSubtractRows<I>, BlitMultiplyRows<I>, BlitAverageRows<I>,
+                     BlitThreeQuartersRows<I>, BlitOneQuarterRows<I>, BlitLightenRows<I>},
     };
 }
+
+// The table's order is the blend modes' order.
+static_assert(BlendLighten == blendModeSlots - 1 && BlendMultiply == runModeSlots - 1);
 
 }  // namespace vellica::loops

@@ -18,19 +18,24 @@ using RunFn = void (*)(std::uint32_t*, Color, std::int32_t);
 using BlitFn = void (*)(std::uint32_t*, const std::uint32_t*, std::int32_t, std::int32_t,
                         std::int32_t, std::int32_t);
 
+// Slots of the per-family tables: a family's routine for mode m sits at index m. Slot 0 and the
+// slots of modes a family does not know hold its copy routine, so every index up to the family's
+// size is safe; kernelSlot maps any mode value to one.
+constexpr int blendModeSlots = 10;  // modes 1..9 and slot 0
+constexpr int runModeSlots = 6;     // modes 1..5 and slot 0
+
+// The slot of `mode` in a table of `slots` entries: the mode itself when it names one of the
+// table's blending routines (2..slots-1), BlendCopy for every other value.
+constexpr int kernelSlot(BlendMode mode, int slots = blendModeSlots) {
+    return mode >= BlendAlpha && mode < slots ? int(mode) : int(BlendCopy);
+}
+
 struct KernelSet {
     const char* isa;
-    // Block fillers, modes 1..9.
-    BlockFn fillBlock, alphaBlock, addBlock, subtractBlock, multiplyBlock, averageBlock,
-        threeQuartersBlock, oneQuarterBlock, lightenBlock;
-    // Column fillers, modes 1..9 (copyColumn is fillRect's plain store loop).
-    ColumnFn copyColumn, alphaColumn, addColumn, subtractColumn, multiplyColumn, averageColumn,
-        threeQuartersColumn, oneQuarterColumn, lightenColumn;
-    // Run routines of the disc families, modes 1..5.
-    RunFn fillRun, alphaRun, addRun, subtractRun, multiplyRun;
-    // Sprite row blitters, modes 1..9; alpha weights each pixel by its own alpha byte.
-    BlitFn BlitCopyRows, BlitAlphaRows, BlitAddRows, BlitSubtractRows, BlitMultiplyRows,
-        BlitAverageRows, BlitThreeQuartersRows, BlitOneQuarterRows, BlitLightenRows;
+    BlockFn block[blendModeSlots];    // block fillers: fillBlock, alphaBlock, ...
+    ColumnFn column[blendModeSlots];  // column fillers: fillRect's single-column loops
+    RunFn run[runModeSlots];          // run routines of the disc families: fillRun, ...
+    BlitFn blitRows[blendModeSlots];  // sprite row blitters: BlitCopyRows, ...
 };
 
 // The set in use: chosen once, on first use, by chooseKernelSet(getenv("VELLICA_KERNELS")).

@@ -33,10 +33,6 @@ std::int64_t mulSaturated(std::int64_t a, std::int64_t b) {
     return a * b;
 }
 
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 bool fitsInt32(std::int64_t v) {
     return v >= INT32_MIN && v <= INT32_MAX;
 }

@@ -85,26 +85,6 @@ void ClipToView(Rect& rect, const Color*& source, std::int32_t rowLengthIn,
 // copy). rowLength -1: the rectangle's width.
 void BlitSprite(Rect rect, const Color* source, std::int32_t mode, std::int32_t rowLength);
 
-// Row blitters (destination, source, source row length, width >= 1, height >= 1, row step).
-void BlitCopyRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h,
-                  std::int32_t rowStep);
-void BlitAlphaRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h,
-                   std::int32_t rowStep);
-void BlitAddRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h,
-                 std::int32_t rowStep);
-void BlitSubtractRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                      std::int32_t h, std::int32_t rowStep);
-void BlitMultiplyRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                      std::int32_t h, std::int32_t rowStep);
-void BlitAverageRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                     std::int32_t h, std::int32_t rowStep);
-void BlitThreeQuartersRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                           std::int32_t h, std::int32_t rowStep);
-void BlitOneQuarterRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                        std::int32_t h, std::int32_t rowStep);
-void BlitLightenRows(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w,
-                     std::int32_t h, std::int32_t rowStep);
-
 // Each source pixel as a disc of diameter dotSize on a grid of pitch dotSize + dotSpacing.
 void DrawDots(std::int32_t x, std::int32_t y, std::int32_t mode, std::int32_t w, std::int32_t h,
               const Color* source, std::int32_t dotSize, std::int32_t dotSpacing,

@@ -13,38 +13,10 @@ namespace vellica {
 
 namespace {
 
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The sprite's mode from a drawing call's flags: copy becomes alpha for varying alpha.
 std::int32_t modeFromFlags(std::int32_t flags, std::int32_t alphaVaries) {
     std::int32_t mode = flags & 0x0F;
     return (alphaVaries == 1 && mode == BlendCopy) ? BlendAlpha : mode;
-}
-
-BlitFn blitterFor(std::int32_t mode) {
-    const KernelSet& k = kernels();
-    switch (mode) {
-        case BlendAlpha:
-            return k.BlitAlphaRows;
-        case BlendAdd:
-            return k.BlitAddRows;
-        case BlendSubtract:
-            return k.BlitSubtractRows;
-        case BlendMultiply:
-            return k.BlitMultiplyRows;
-        case BlendAverage:
-            return k.BlitAverageRows;
-        case BlendThreeQuarters:
-            return k.BlitThreeQuartersRows;
-        case BlendOneQuarter:
-            return k.BlitOneQuarterRows;
-        case BlendLighten:
-            return k.BlitLightenRows;
-        default:
-            return k.BlitCopyRows;
-    }
 }
 
 // Red, green and blue plus an offset, each clamped to 0..255; alpha 0xFF.
@@ -119,25 +91,9 @@ void BlitSprite(Rect rect, const Color* source, std::int32_t mode, std::int32_t 
     std::int32_t width, height, length;
     ClipToView(rect, source, rowLength, length, width, height);
     if (width < 1 || height < 1) return;
-    blitterFor(mode)(canvas.rows[rect.top] + rect.left, source, length, width, height,
-                     canvas.rowStep);
+    kernels().blitRows[kernelSlot(mode)](canvas.rows[rect.top] + rect.left, source, length, width,
+                                         height, canvas.rowStep);
 }
-
-#define VELLICA_ROW_BLITTER(name)                                                               \
-    void name(Color* d, const Color* s, std::int32_t rowLength, std::int32_t w, std::int32_t h, \
-              std::int32_t rowStep) {                                                           \
-        kernels().name(d, s, rowLength, w, h, rowStep);                                         \
-    }
-VELLICA_ROW_BLITTER(BlitCopyRows)
-VELLICA_ROW_BLITTER(BlitAlphaRows)
-VELLICA_ROW_BLITTER(BlitAddRows)
-VELLICA_ROW_BLITTER(BlitSubtractRows)
-VELLICA_ROW_BLITTER(BlitMultiplyRows)
-VELLICA_ROW_BLITTER(BlitAverageRows)
-VELLICA_ROW_BLITTER(BlitThreeQuartersRows)
-VELLICA_ROW_BLITTER(BlitOneQuarterRows)
-VELLICA_ROW_BLITTER(BlitLightenRows)
-#undef VELLICA_ROW_BLITTER
 
 void BaseSPR::SetPosition(std::int32_t x, std::int32_t y, std::int32_t flags) {
     if (pixels == nullptr) return;
@@ -187,6 +143,7 @@ void DrawDots(std::int32_t x, std::int32_t y, std::int32_t mode, std::int32_t w,
     auto y0 = static_cast<std::int64_t>(double(y) + double(r) + 0.501);
     std::int64_t pitch = std::int64_t(dotSize) + dotSpacing;
     const SpriteSettings& settings = spriteSettings;
+    const RasterTarget target = canvasTarget();
     bool plain = settings.dotJitter == 0 && (settings.dotColor & 0x00FFFFFFu) == 0x00FFFFFFu;
     for (std::int32_t i = 0; i < h; ++i) {
         std::int64_t offset =
@@ -206,7 +163,8 @@ void DrawDots(std::int32_t x, std::int32_t y, std::int32_t mode, std::int32_t w,
             std::int64_t cx = x0 + offset + std::int64_t(j) * pitch;
             // Centres beyond 32 bits lie far outside any viewport.
             if (cx < INT32_MIN || cx > INT32_MAX || cy < INT32_MIN || cy > INT32_MAX) continue;
-            drawDisc(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), r, colour, mode);
+            drawDisc(target, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), r,
+                     colour, mode);
         }
     }
 }

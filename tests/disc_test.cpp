@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "blend_formula.h"
 #include "canvas/canvas.h"
 #include "canvas_fixture.h"
 #include "raster/disc_family.h"
@@ -53,6 +54,7 @@ std::uint32_t writes(std::uint32_t recorded) {
 // selectDiscMode(mode) serves the next drawDisc(..., mode).
 void install(const DiscRoutineTable& table, BlendMode mode = BlendCopy) {
     selectDiscMode(mode);
+    discTarget = canvasTarget();
     DiscRoutines = table;
 }
 void installRecorder(BlendMode mode = BlendCopy) {
@@ -120,20 +122,6 @@ unsigned partialChannel(BlendMode mode, unsigned d, unsigned s, unsigned alpha, 
             return (d * (256 - k) + s * k) / 256;
     }
 }
-unsigned fullChannel(BlendMode mode, unsigned d, unsigned s, unsigned alpha) {
-    switch (mode) {
-        case BlendAlpha:
-            return (d * (256 - alpha) + s * alpha) / 256;
-        case BlendAdd:
-            return std::min(d + s, 255u);
-        case BlendSubtract:
-            return d >= s ? d - s : 0;
-        case BlendMultiply:
-            return d * s / 256;
-        default:
-            return s;
-    }
-}
 std::uint32_t partialPixel(BlendMode mode, std::uint32_t d, std::uint32_t s, unsigned k) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -144,17 +132,15 @@ std::uint32_t partialPixel(BlendMode mode, std::uint32_t d, std::uint32_t s, uns
     }
     return out;
 }
+// Full coverage is the mode's own formula; discs know modes 1..5 and draw every other as copy.
 std::uint32_t fullPixel(BlendMode mode, std::uint32_t d, std::uint32_t s) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= std::uint32_t(fullChannel(mode, (d >> shift) & 0xFF, (s >> shift) & 0xFF, s >> 24))
-               << shift;
-    }
-    return out;
+    return vellica::testing::formulaPixel(
+        mode >= BlendAlpha && mode <= BlendMultiply ? mode : BlendCopy, d, s);
 }
 
 // The walk written out plainly: every step through the clipped entry, centre cross first.
 void plainDisc(std::int32_t x, std::int32_t y, float r) {
+    discTarget = canvasTarget();
     const std::int32_t w = canvas.clipWidth, h = canvas.clipHeight;
     auto in = [](std::int64_t v, std::int32_t size) { return v >= 0 && v < size; };
     const auto n = std::int32_t(r + 0.5f);
@@ -211,6 +197,11 @@ class DiscTest : public vellica::testing::CanvasFixture {
     void SetUp() override {
         CanvasFixture::SetUp();
         currentDiscMode = -1;
+    }
+    // A canvas the routines, called directly, draw into as drawDisc would have them.
+    void begin(std::int32_t width, std::int32_t height, Color clear = 0xFF000000u) {
+        CanvasFixture::begin(width, height, clear);
+        discTarget = canvasTarget();
     }
     void TearDown() override {
         DiscRoutines = DiscFamily<CopyDiscFamily>::routines;
@@ -281,7 +272,7 @@ TEST_F(DiscTest, CentreCornersAndWalkFollowTheWorkedValues) {
         SCOPED_TRACE(d.r);
         install(callLog);
         calls.clear();
-        drawDisc(x, y, d.r, 0xFF123456u, BlendCopy);
+        drawDisc(canvasTarget(), x, y, d.r, 0xFF123456u, BlendCopy);
         std::vector<Call> expected{{'C', {x, y, x - d.n, x + d.n, y - d.n, y + d.n, d.e}}};
         if (d.corners >= 0) expected.push_back({'K', {x - 1, x + 1, y - 1, y + 1, d.corners}});
         for (const WorkedStep& s : d.steps) {
@@ -294,7 +285,7 @@ TEST_F(DiscTest, CentreCornersAndWalkFollowTheWorkedValues) {
 
     // r = 5.35 stops after step 3 (o = 4): the diagonal (x +- 4, y +- 4) stays undrawn.
     calls.clear();
-    drawDisc(x, y, 5.35f, 0, BlendCopy);
+    drawDisc(canvasTarget(), x, y, 5.35f, 0, BlendCopy);
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls.back().args[2], x - 3);
     EXPECT_EQ(calls.back().args[0], x - 4);
@@ -322,7 +313,7 @@ TEST_F(DiscTest, SmallDiscCornerCoverage) {
 TEST_F(DiscTest, ThreePixelDiscTouchesExactlyTheMappedPixels) {
     begin(64, 48, 0);
     installRecorder();
-    drawDisc(20, 30, 3.0f, 0xFFFFFFFFu, BlendCopy);
+    drawDisc(canvasTarget(), 20, 30, 3.0f, 0xFFFFFFFFu, BlendCopy);
     const std::uint32_t F = full, _ = 0, a = edgeAt(83), b = edgeAt(127), c = edgeAt(187);
     const std::uint32_t map[7][7] = {
         {_, _, a, b, a, _, _}, {_, c, F, F, F, c, _}, {a, F, F, F, F, F, a}, {b, F, F, F, F, F, b},
@@ -351,7 +342,7 @@ TEST_F(DiscTest, RoundPointsAndSmallDiscs) {
         SCOPED_TRACE(p.r);
         fillCanvas(0);
         installRecorder();
-        drawDisc(p.x, p.y, p.r, 0xFFFFFFFFu, BlendCopy);
+        drawDisc(canvasTarget(), p.x, p.y, p.r, 0xFFFFFFFFu, BlendCopy);
         if (p.coverage < 0) {
             EXPECT_EQ(changedFrom(0), 0);
         } else {
@@ -362,7 +353,7 @@ TEST_F(DiscTest, RoundPointsAndSmallDiscs) {
 
     // r = 0.502: the centre solid, the side neighbours at 0, no diagonals.
     fillCanvas(0);
-    drawDisc(10, 10, 0.502f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 10, 10, 0.502f, 0, BlendCopy);
     EXPECT_EQ(px(10, 10), full);
     for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
         EXPECT_EQ(px(10 + dx, 10 + dy), edgeAt(0));
@@ -371,7 +362,7 @@ TEST_F(DiscTest, RoundPointsAndSmallDiscs) {
 
     // r = 1.0: sides at 127, diagonals at 26.
     fillCanvas(0);
-    drawDisc(10, 10, 1.0f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 10, 10, 1.0f, 0, BlendCopy);
     for (std::int32_t dy = -1; dy <= 1; ++dy) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
             std::uint32_t expected = dx == 0 && dy == 0   ? full
@@ -384,7 +375,7 @@ TEST_F(DiscTest, RoundPointsAndSmallDiscs) {
 
     // A corner-sized disc at the canvas corner: only what lies inside.
     fillCanvas(0);
-    drawDisc(0, 0, 1.0f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 0, 0, 1.0f, 0, BlendCopy);
     EXPECT_EQ(px(0, 0), full);
     EXPECT_EQ(px(1, 0), edgeAt(127));
     EXPECT_EQ(px(0, 1), edgeAt(127));
@@ -397,7 +388,7 @@ TEST_F(DiscTest, RoundPointsAndSmallDiscs) {
 TEST_F(DiscTest, DiscAtTheLeftEdgeChangesOnlyWhatIsInside) {
     begin(800, 600, 0);
     installRecorder();
-    drawDisc(-10, 50, 10.0f, 0xFFFFFFFFu, BlendCopy);
+    drawDisc(canvasTarget(), -10, 50, 10.0f, 0xFFFFFFFFu, BlendCopy);
     const std::uint32_t column[] = {10, 75, 114, 127, 114, 75, 10};
     for (std::int32_t row = 47; row <= 53; ++row) {
         EXPECT_EQ(px(0, row), edgeAt(column[row - 47])) << row;
@@ -405,13 +396,13 @@ TEST_F(DiscTest, DiscAtTheLeftEdgeChangesOnlyWhatIsInside) {
     EXPECT_EQ(changedFrom(0), 7);
 
     fillCanvas(0);
-    drawDisc(-11, 50, 10.0f, 0xFFFFFFFFu, BlendCopy);  // right = -1
+    drawDisc(canvasTarget(), -11, 50, 10.0f, 0xFFFFFFFFu, BlendCopy);  // right = -1
     EXPECT_EQ(changedFrom(0), 0);
 
     // The same in real copy mode: white over black weighted k/256.
     fillCanvas(0);
     currentDiscMode = -1;
-    drawDisc(-10, 50, 10.0f, 0xFFFFFFFFu, BlendCopy);
+    drawDisc(canvasTarget(), -10, 50, 10.0f, 0xFFFFFFFFu, BlendCopy);
     for (std::int32_t row = 47; row <= 53; ++row) {
         EXPECT_EQ(px(0, row), (255 * column[row - 47] >> 8) * 0x01010101u) << row;
     }
@@ -423,18 +414,18 @@ TEST_F(DiscTest, InsideDiscsTakeTheUnclippedEntries) {
     canvasSetClip(100, 0, 799, 599, 0, 1);
     install(callLog);
     calls.clear();
-    drawDisc(100, 100, 10.0f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 100, 100, 10.0f, 0, BlendCopy);
     ASSERT_FALSE(calls.empty());
     for (const Call& c : calls) EXPECT_TRUE(c.entry == 'C' || c.entry == 'S') << c.entry;
     calls.clear();
-    drawDisc(5, 100, 10.0f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 5, 100, 10.0f, 0, BlendCopy);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].entry, 'c');
     for (const Call& c : calls) EXPECT_TRUE(c.entry == 'c' || c.entry == 's') << c.entry;
 
     // Clipped, it writes nothing left of the clip rectangle.
     installRecorder();
-    drawDisc(5, 100, 10.0f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 5, 100, 10.0f, 0, BlendCopy);
     for (std::int32_t y = 0; y < 600; ++y) {
         for (std::int32_t x = 0; x < 100; ++x) ASSERT_EQ(at(x, y), 0u) << x << "," << y;
     }
@@ -460,7 +451,7 @@ TEST_F(DiscTest, ClippedDiscsAreTheUnclippedDiscCutToTheClip) {
         const std::int32_t n = std::int32_t(r + 0.5f);
         const std::int32_t cx = n + std::int32_t(rng() % std::uint32_t(size - 2 * n));
         const std::int32_t cy = n + std::int32_t(rng() % std::uint32_t(size - 2 * n));
-        drawDisc(cx, cy, r, 0, BlendCopy);
+        drawDisc(canvasTarget(), cx, cy, r, 0, BlendCopy);
         const std::vector<std::uint32_t> whole = snapshot();
         ASSERT_EQ(maxWrites(), 1);
         expectSolid(cx, cy, r);
@@ -475,7 +466,7 @@ TEST_F(DiscTest, ClippedDiscsAreTheUnclippedDiscCutToTheClip) {
                 std::min<std::int32_t>(size - 1, top + std::int32_t(rng() % span));
             canvasSetClip(left, top, right, bottom, 0, 1);
             fillCanvas(0);
-            drawDisc(cx - left, cy - top, r, 0, BlendCopy);
+            drawDisc(canvasTarget(), cx - left, cy - top, r, 0, BlendCopy);
             const std::vector<std::uint32_t> cut = snapshot();
             for (std::int32_t y = 0; y < size; ++y) {
                 for (std::int32_t x = 0; x < size; ++x) {
@@ -510,7 +501,7 @@ TEST_F(DiscTest, LargeClippedDiscsMatchThePlainWalk) {
                          std::to_string(cy));
             installRecorder();
             fillCanvas(0);
-            drawDisc(cx, cy, r, 0, BlendCopy);
+            drawDisc(canvasTarget(), cx, cy, r, 0, BlendCopy);
             const std::vector<std::uint32_t> drawn = snapshot();
             ASSERT_EQ(maxWrites(), 1);
             expectSolid(cx, cy, r);
@@ -535,7 +526,7 @@ TEST_F(DiscTest, BadRadiiDrawNothingButStillSelectTheMode) {
     for (float r : bad) {
         SCOPED_TRACE(r);
         selectDiscMode(BlendCopy);
-        drawDisc(10, 10, r, 0xFFFFFFFFu, mode);
+        drawDisc(canvasTarget(), 10, 10, r, 0xFFFFFFFFu, mode);
         EXPECT_EQ(currentDiscMode, mode);
         EXPECT_EQ(changedFrom(0x11223344u), 0);
         mode = mode % 5 + 1;
@@ -550,16 +541,16 @@ TEST_F(DiscTest, HugeRadiiCoverTheClipWithoutOverflow) {
     for (float r : radii) {
         SCOPED_TRACE(r);
         fillCanvas(0);
-        drawDisc(10, 20, r, 0xFF00FF00u, BlendCopy);
+        drawDisc(canvasTarget(), 10, 20, r, 0xFF00FF00u, BlendCopy);
         EXPECT_EQ(changedFrom(0xFF00FF00u), 0);
     }
     // Radii beyond 2^29 draw as 2^29: a centre 2^29 + 1 away leaves the canvas untouched.
     // One 2^29 away it reaches column 0 only.
     installRecorder();
     fillCanvas(0);
-    drawDisc(-(1 << 29) - 1, 20, 1e9f, 0xFF00FF00u, BlendCopy);
+    drawDisc(canvasTarget(), -(1 << 29) - 1, 20, 1e9f, 0xFF00FF00u, BlendCopy);
     EXPECT_EQ(changedFrom(0), 0);
-    drawDisc(-(1 << 29), 20, 1e9f, 0xFF00FF00u, BlendCopy);
+    drawDisc(canvasTarget(), -(1 << 29), 20, 1e9f, 0xFF00FF00u, BlendCopy);
     EXPECT_NE(px(0, 20), 0u);
     EXPECT_EQ(maxWrites(), 1);
     for (std::int32_t y = 0; y < 48; ++y) {
@@ -569,7 +560,7 @@ TEST_F(DiscTest, HugeRadiiCoverTheClipWithoutOverflow) {
     // The flat top of a disc far larger than the canvas: its pole row 24 holds boundary pixels,
     // every row below it is filled, each pixel once.
     fillCanvas(0);
-    drawDisc(32, 24 + 300000000, 300000000.0f, 0, BlendCopy);
+    drawDisc(canvasTarget(), 32, 24 + 300000000, 300000000.0f, 0, BlendCopy);
     for (std::int32_t y = 0; y < 48; ++y) {
         for (std::int32_t x = 0; x < 64; ++x) {
             std::uint32_t p = px(x, y);
@@ -630,7 +621,7 @@ TEST_F(DiscTest, RandomDiscsNeverWriteOutsideTheClip) {
             const float r = radii[rng() % std::size(radii)];
             const std::int32_t x = coordinate(canvas.clipWidth), y = coordinate(canvas.clipHeight);
             const auto mode = BlendMode(rng() % 8);
-            drawDisc(x, y, r, std::uint32_t(rng()), mode);
+            drawDisc(canvasTarget(), x, y, r, std::uint32_t(rng()), mode);
         }
         // Everything outside the clip rectangle keeps the background.
         for (std::int32_t y = 0; y < canvas.height; ++y) {
@@ -752,7 +743,7 @@ TEST_F(DiscTest, DiscsInEveryModeBlendEachPixelByItsCoverage) {
             const Color colour = std::uint32_t(rng());
             fillCanvas(0);
             installRecorder(mode);
-            drawDisc(cx, cy, r, colour, mode);
+            drawDisc(canvasTarget(), cx, cy, r, colour, mode);
             const std::vector<std::uint32_t> recorded = snapshot();
 
             std::vector<std::uint32_t> background;
@@ -763,7 +754,7 @@ TEST_F(DiscTest, DiscsInEveryModeBlendEachPixelByItsCoverage) {
                     at(x, y) = background[std::size_t(y * size + x)];
             }
             selectDiscMode(0);  // a different value, so the next call installs the real family
-            drawDisc(cx, cy, r, colour, mode);
+            drawDisc(canvasTarget(), cx, cy, r, colour, mode);
             const BlendMode family = mode >= 2 && mode <= 5 ? mode : BlendCopy;
             for (std::int32_t y = 0; y < size; ++y) {
                 for (std::int32_t x = 0; x < size; ++x) {
@@ -830,6 +821,7 @@ TEST_F(DiscTest, CentreAndSpanRoutinesWriteWhatTheyPromise) {
 
     // Rows wholly right of the clip rectangle: nothing, not even beyond it in the canvas.
     canvasSetClip(0, 0, 399, 99, 0, 1);
+    discTarget = canvasTarget();
     fillCanvas(0);
     rec.drawSpansClipped(400, 410, 403, 407, 40, 60, 48, 52, 0, 9, 1);
     rec.drawSpansClipped(-20, -1, -12, -8, 40, 60, 48, 52, 0, 9, 1);

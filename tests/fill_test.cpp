@@ -9,38 +9,16 @@
 #include <random>
 #include <vector>
 
+#include "blend_formula.h"
 #include "canvas/canvas.h"
 #include "canvas_fixture.h"
-#include "raster/blend_ops.h"
 #include "raster/kernels.h"
 
 using namespace vellica;
 using FillTest = vellica::testing::CanvasFixture;
+using vellica::testing::formulaPixel;
 
 namespace {
-
-std::uint32_t referencePixel(BlendMode mode, std::uint32_t d, std::uint32_t s) {
-    switch (mode) {
-        case BlendAlpha:
-            return ops::pixel<ops::Alpha>(d, s);
-        case BlendAdd:
-            return ops::pixel<ops::Add>(d, s);
-        case BlendSubtract:
-            return ops::pixel<ops::Subtract>(d, s);
-        case BlendMultiply:
-            return ops::pixel<ops::Multiply>(d, s);
-        case BlendAverage:
-            return ops::pixel<ops::Average>(d, s);
-        case BlendThreeQuarters:
-            return ops::pixel<ops::ThreeQuarters>(d, s);
-        case BlendOneQuarter:
-            return ops::pixel<ops::OneQuarter>(d, s);
-        case BlendLighten:
-            return ops::pixel<ops::Lighten>(d, s);
-        default:
-            return s;
-    }
-}
 
 // The whole canvas, canvas coordinates, row-major.
 std::vector<std::uint32_t> snapshot(std::int32_t width, std::int32_t height) {
@@ -105,17 +83,7 @@ TEST_F(FillTest, ColumnFillersEqualOnePixelWideBlocks) {
         begin(64, 32, 0xFF000000);
         for (std::int32_t y = 0; y < 10; ++y) at(7, y) = a[std::size_t(y)];
         fillRect(7, 0, 7, 9, colour, mode);
-        const BlockFn blocks[] = {nullptr,
-                                  kernels().fillBlock,
-                                  kernels().alphaBlock,
-                                  kernels().addBlock,
-                                  kernels().subtractBlock,
-                                  kernels().multiplyBlock,
-                                  kernels().averageBlock,
-                                  kernels().threeQuartersBlock,
-                                  kernels().oneQuarterBlock,
-                                  kernels().lightenBlock};
-        blocks[mode](b.data(), colour, 1, 10, 4);
+        kernels().block[mode](b.data(), colour, 1, 10, 4);
         for (std::int32_t y = 0; y < 10; ++y) EXPECT_EQ(at(7, y), b[std::size_t(y)]) << mode;
     }
 }
@@ -173,7 +141,7 @@ TEST_F(FillTest, RandomRectanglesMatchReference) {
                     for (std::int64_t x = cl; x <= cr; ++x) {
                         std::size_t i =
                             std::size_t(canvas.clipTop + y) * 48 + std::size_t(canvas.clipLeft + x);
-                        expected[i] = referencePixel(mode, expected[i], colour);
+                        expected[i] = formulaPixel(mode, expected[i], colour);
                     }
                 }
                 fillRect(l, t, r, b, colour, mode);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,69 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "blend_formula.h"
 #include "raster/blend.h"
 #include "raster/blend_ops.h"
 
 using namespace vellica;
+using vellica::testing::formula;
+using vellica::testing::formulaPixel;
 
 namespace {
 
 std::uint32_t next(std::mt19937& rng) {
     return static_cast<std::uint32_t>(rng());
-}
-
-// The formulas, written out independently of the library, one channel at a time.
-unsigned formula(int mode, unsigned d, unsigned s, unsigned a) {
-    switch (mode) {
-        case 2:
-            return (d * (256 - a) + s * a) / 256;
-        case 3:
-            return std::min(d + s, 255u);
-        case 4:
-            return d >= s ? d - s : 0;
-        case 5:
-            return d * s / 256;
-        case 6:
-            return (d + s + 1) / 2;
-        case 7: {
-            unsigned t = (d + s + 1) / 2;
-            return (t + s + 1) / 2;
-        }
-        case 8: {
-            unsigned t = (s + d + 1) / 2;
-            return (t + d + 1) / 2;
-        }
-        case 9:
-            return std::max(d, s);
-        default:
-            return s;
-    }
-}
-
-std::uint32_t formulaPixel(int mode, std::uint32_t d, std::uint32_t s) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= formula(mode, (d >> shift) & 0xFF, (s >> shift) & 0xFF, s >> 24) << shift;
-    }
-    return out;
-}
-
-BlockFn blockOf(const KernelSet& k, int mode) {
-    const BlockFn all[] = {k.fillBlock,       k.fillBlock,     k.alphaBlock,   k.addBlock,
-                           k.subtractBlock,   k.multiplyBlock, k.averageBlock, k.threeQuartersBlock,
-                           k.oneQuarterBlock, k.lightenBlock};
-    return all[mode];
-}
-ColumnFn columnOf(const KernelSet& k, int mode) {
-    const ColumnFn all[] = {k.copyColumn,    k.copyColumn,          k.alphaColumn,
-                            k.addColumn,     k.subtractColumn,      k.multiplyColumn,
-                            k.averageColumn, k.threeQuartersColumn, k.oneQuarterColumn,
-                            k.lightenColumn};
-    return all[mode];
-}
-RunFn runOf(const KernelSet& k, int mode) {
-    const RunFn all[] = {k.fillRun, k.fillRun, k.alphaRun, k.addRun, k.subtractRun, k.multiplyRun};
-    return all[mode];
 }
 
 // Alphas that sit on the arithmetic's edges, mixed into random colours.
@@ -117,7 +67,7 @@ TEST(BlendFormula, ScalarReferenceMatchesFormulasOnEveryChannelValue) {
             for (unsigned a : {0u, 1u, 127u, 128u, 200u, 254u, 255u}) {
                 std::uint32_t colour = (a << 24) | (s << 16) | (s << 8) | s;
                 for (unsigned d = 0; d < 256; ++d) row[d] = d * 0x01010101u;
-                blockOf(k, mode)(row, colour, 256, 1, 0);
+                k.block[mode](row, colour, 256, 1, 0);
                 for (unsigned d = 0; d < 256; ++d) {
                     ASSERT_EQ(row[d], formulaPixel(mode, d * 0x01010101u, colour))
                         << "mode " << mode << " d " << d << " s " << s << " a " << a;
@@ -144,7 +94,7 @@ TEST(BlendFormula, WorkedValues) {
         if (set == nullptr) continue;
         for (const Case& c : cases) {
             std::uint32_t pixel = c.d;
-            blockOf(*set, c.mode)(&pixel, c.s, 1, 1, 0);
+            set->block[c.mode](&pixel, c.s, 1, 1, 0);
             EXPECT_EQ(pixel, c.expected) << set->isa << " mode " << c.mode;
         }
     }
@@ -195,9 +145,8 @@ TEST_P(KernelSets, BlockFillersMatchScalar) {
                 std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
                 std::uint32_t colour = randomColour(rng);
                 int m = mode >= 1 && mode <= 9 ? mode : 1;
-                blockOf(scalarKernels(), m)(a.base + firstRow + offset, colour, width, height,
-                                            step);
-                blockOf(*k, m)(b.base + firstRow + offset, colour, width, height, step);
+                scalarKernels().block[m](a.base + firstRow + offset, colour, width, height, step);
+                k->block[m](b.base + firstRow + offset, colour, width, height, step);
                 ASSERT_EQ(a.window(), b.window())
                     << k->isa << " mode " << mode << " width " << width << " offset " << offset;
             }
@@ -214,8 +163,8 @@ TEST_P(KernelSets, ColumnFillersMatchScalar) {
             Buffer a(64 * 20, rng);
             Buffer b = a;
             std::uint32_t colour = randomColour(rng);
-            columnOf(scalarKernels(), mode)(a.base + 3, colour, count, 64 * 4);
-            columnOf(*k, mode)(b.base + 3, colour, count, 64 * 4);
+            scalarKernels().column[mode](a.base + 3, colour, count, 64 * 4);
+            k->column[mode](b.base + 3, colour, count, 64 * 4);
             ASSERT_EQ(a.window(), b.window()) << k->isa << " mode " << mode << " count " << count;
         }
     }
@@ -231,21 +180,13 @@ TEST_P(KernelSets, RunsMatchScalarInShortAndAlignedForms) {
                 Buffer a(512, rng);
                 Buffer b = a;
                 std::uint32_t colour = randomColour(rng);
-                runOf(scalarKernels(), mode)(a.base + offset, colour, count);
-                runOf(*k, mode)(b.base + offset, colour, count);
+                scalarKernels().run[mode](a.base + offset, colour, count);
+                k->run[mode](b.base + offset, colour, count);
                 ASSERT_EQ(a.window(), b.window())
                     << k->isa << " mode " << mode << " count " << count << " offset " << offset;
             }
         }
     }
-}
-
-BlitFn blitOf(const KernelSet& k, int mode) {
-    const BlitFn all[] = {k.BlitCopyRows,    k.BlitCopyRows,          k.BlitAlphaRows,
-                          k.BlitAddRows,     k.BlitSubtractRows,      k.BlitMultiplyRows,
-                          k.BlitAverageRows, k.BlitThreeQuartersRows, k.BlitOneQuarterRows,
-                          k.BlitLightenRows};
-    return all[mode];
 }
 
 // Sets the alpha byte of random runs of 1 to 20 source pixels, 1 to 12 pixels apart, to 0 or 255
@@ -282,10 +223,10 @@ TEST_P(KernelSets, RowBlittersMatchScalar) {
                     std::int32_t step = (upward ? -4 : 4) * stride;
                     std::size_t firstRow = upward ? std::size_t(height - 1) * stride : 0;
                     const std::uint32_t* from = source.base + next(rng) % 8;
-                    blitOf(scalarKernels(), mode)(a.base + firstRow + offset, from, sourceRow,
-                                                  width, height, step);
-                    blitOf(*k, mode)(b.base + firstRow + offset, from, sourceRow, width, height,
-                                     step);
+                    scalarKernels().blitRows[mode](a.base + firstRow + offset, from, sourceRow,
+                                                   width, height, step);
+                    k->blitRows[mode](b.base + firstRow + offset, from, sourceRow, width, height,
+                                      step);
                     ASSERT_EQ(a.window(), b.window())
                         << k->isa << " mode " << mode << " width " << width << " offset " << offset
                         << (uniformRuns ? " with uniform alpha runs" : "");
@@ -311,7 +252,7 @@ TEST(Blitters, ScalarBlittersAreTheFormulaWithEachPixelsOwnAlpha) {
             dest[i] = next(rng);
             expected[i] = formulaPixel(mode, dest[i], source[i]);
         }
-        blitOf(scalarKernels(), mode)(dest.data(), source.data(), 64, 64, 64, 64 * 4);
+        scalarKernels().blitRows[mode](dest.data(), source.data(), 64, 64, 64, 64 * 4);
         ASSERT_EQ(dest, expected) << "mode " << mode;
     }
     std::uint32_t source[256], dest[256];
@@ -321,7 +262,7 @@ TEST(Blitters, ScalarBlittersAreTheFormulaWithEachPixelsOwnAlpha) {
                 source[d] = (a << 24) | (s * 0x010101u);
                 dest[d] = d * 0x01010101u;
             }
-            scalarKernels().BlitAlphaRows(dest, source, 256, 256, 1, 0);
+            scalarKernels().blitRows[BlendAlpha](dest, source, 256, 256, 1, 0);
             for (unsigned d = 0; d < 256; ++d) {
                 ASSERT_EQ(dest[d], formulaPixel(2, d * 0x01010101u, source[d]))
                     << "a " << a << " s " << s << " d " << d;
@@ -329,11 +270,11 @@ TEST(Blitters, ScalarBlittersAreTheFormulaWithEachPixelsOwnAlpha) {
         }
     }
     std::uint32_t d = 0x12345678, s = 0x00FFFFFF;
-    kernels().BlitAlphaRows(&d, &s, 1, 1, 1, 0);
+    kernels().blitRows[BlendAlpha](&d, &s, 1, 1, 1, 0);
     EXPECT_EQ(d, 0x12345678u);
     d = 0;
     s = 0xFFFFFFFF;
-    kernels().BlitAlphaRows(&d, &s, 1, 1, 1, 0);
+    kernels().blitRows[BlendAlpha](&d, &s, 1, 1, 1, 0);
     EXPECT_EQ(d, 0xFEFEFEFEu);
 }
 
@@ -382,6 +323,35 @@ TEST(KernelDispatch, PicksTheWidestSupportedSetUnderTheCap) {
     EXPECT_EQ(&kernels(), &chooseKernelSet(std::getenv("VELLICA_KERNELS")));
 }
 
+TEST(KernelDispatch, ModeSlotsFallBackToCopy) {
+    struct Case {
+        BlendMode mode;
+        int slots;
+        int expected;
+    } cases[] = {{BlendCopy, blendModeSlots, BlendCopy},
+                 {BlendAlpha, blendModeSlots, BlendAlpha},
+                 {BlendLighten, blendModeSlots, BlendLighten},
+                 {0, blendModeSlots, BlendCopy},
+                 {-1, blendModeSlots, BlendCopy},
+                 {10, blendModeSlots, BlendCopy},
+                 {INT32_MIN, blendModeSlots, BlendCopy},
+                 {BlendMultiply, runModeSlots, BlendMultiply},
+                 {BlendAverage, runModeSlots, BlendCopy},
+                 {BlendLighten, runModeSlots, BlendCopy}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(kernelSlot(c.mode, c.slots), c.expected) << c.mode << " of " << c.slots;
+    }
+    // Slot 0 holds each family's copy routine, in every set.
+    KernelSetList list = availableKernelSets();
+    for (int i = 0; i < list.count; ++i) {
+        const KernelSet& k = *list.sets[i];
+        EXPECT_EQ(k.block[0], k.block[BlendCopy]) << k.isa;
+        EXPECT_EQ(k.column[0], k.column[BlendCopy]) << k.isa;
+        EXPECT_EQ(k.run[0], k.run[BlendCopy]) << k.isa;
+        EXPECT_EQ(k.blitRows[0], k.blitRows[BlendCopy]) << k.isa;
+    }
+}
+
 TEST(Runs, WriteExactlyCountPixelsByFormula) {
     std::mt19937 rng(5);
     for (int mode = 1; mode <= 5; ++mode) {
@@ -391,9 +361,7 @@ TEST(Runs, WriteExactlyCountPixelsByFormula) {
                 std::vector<std::uint32_t> before = a.window();
                 std::size_t start = 8 + std::size_t(offset);
                 std::uint32_t colour = randomColour(rng);
-                const RunFn publicRuns[] = {fillRun, fillRun,     alphaRun,
-                                            addRun,  subtractRun, multiplyRun};
-                publicRuns[mode](a.base + offset, colour, count);
+                kernels().run[mode](a.base + offset, colour, count);
                 std::vector<std::uint32_t> after = a.window();
                 for (std::size_t i = 0; i < after.size(); ++i) {
                     bool inside = i >= start && i < start + std::size_t(count);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "blend_formula.h"
 #include "canvas/canvas.h"
 #include "canvas_fixture.h"
 #include "host/config.h"
@@ -139,36 +140,8 @@ TEST_F(SpriteDrawTest, ForcedModeAndEveryModeThroughTheBlitters) {
         sprite.SetPosition(3, 2, mode);
         sprite.Draw(-1);
         for (int x = 0; x < 5; ++x) {
-            Color s = sprite.pixels[x], d = 0xFF808080u, expected;
-            switch (mode) {
-                case 2:
-                    expected = ops::pixel<ops::Alpha>(d, s);
-                    break;
-                case 3:
-                    expected = ops::pixel<ops::Add>(d, s);
-                    break;
-                case 4:
-                    expected = ops::pixel<ops::Subtract>(d, s);
-                    break;
-                case 5:
-                    expected = ops::pixel<ops::Multiply>(d, s);
-                    break;
-                case 6:
-                    expected = ops::pixel<ops::Average>(d, s);
-                    break;
-                case 7:
-                    expected = ops::pixel<ops::ThreeQuarters>(d, s);
-                    break;
-                case 8:
-                    expected = ops::pixel<ops::OneQuarter>(d, s);
-                    break;
-                case 9:
-                    expected = ops::pixel<ops::Lighten>(d, s);
-                    break;
-                default:
-                    expected = s;
-                    break;
-            }
+            Color s = sprite.pixels[x], d = 0xFF808080u;
+            Color expected = vellica::testing::formulaPixel(mode, d, s);
             EXPECT_EQ(at(3 + x, 2), expected) << "mode " << mode << " x " << x;
         }
     }

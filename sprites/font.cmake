@@ -1,1 +1,0 @@
-target_sources(vellica PRIVATE ${CMAKE_CURRENT_LIST_DIR}/font.cpp)
