@@ -7,9 +7,9 @@
 #include "canvas/canvas.h"
 #include "canvas/fill.h"
 #include "host/host.h"
-#include "host/random.h"
 #include "host/stopwatch.h"
 #include "input/input.h"
+#include "platform/random.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 

@@ -7,7 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "host/config.h"
-#include "host/failure.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
 
 namespace vellica {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/memory.h"
+#include "platform/memory.h"
 
 namespace vellica {
 
