@@ -29,6 +29,8 @@ namespace {
 
 constexpr std::uint32_t previewStyle = 0x58000000u;  // WS_CHILD | WS_VISIBLE | WS_DISABLED
 constexpr std::uint32_t configStyle = 0x00C80000u;   // WS_CAPTION | WS_SYSMENU
+constexpr const char16_t* noWindowText =
+    u"This system backend cannot open windows: there is nothing to run the program in.";
 
 char16_t lower(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
@@ -58,6 +60,10 @@ std::int32_t readSignedDecimal(const std::u16string& text) {
 }
 
 }  // namespace
+
+WindowSystem& windowSystem() {
+    return *platform().windows();
+}
 
 void hostStartup(Routine programSetup) {
     transformPoolStartup();                 // 1
@@ -116,10 +122,10 @@ std::int32_t readRunMode() {
 void paintPreview() {
     Rect& r = hostState.parentRect;
     void* dc = canvas.windowDc;
-    platform().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x404040);  // DKGRAY_BRUSH
+    windowSystem().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x404040);  // DKGRAY_BRUSH
     r = {5, 5, 147, 107};
-    platform().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x808080);  // GRAY_BRUSH
-    platform().drawCentredText(dc, 76, 47, hostConfig.previewText, 0x7F7F7F, 0xFFFFFF);
+    windowSystem().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x808080);  // GRAY_BRUSH
+    windowSystem().drawCentredText(dc, 76, 47, hostConfig.previewText, 0x7F7F7F, 0xFFFFFF);
 }
 
 void configIdle() {
@@ -132,20 +138,26 @@ std::int32_t hostMain(std::int32_t showCommand) {
     if (hostConfig.parseCommandLine != 0 && readRunMode() == 1) return 0;
 
     Platform& system = platform();
+    if (system.windows() == nullptr) {
+        // Without a window there is nothing to show the program in, nor a loop to run it by.
+        system.messageBox(noWindowText, hostConfig.caption, MessageBoxIconError);
+        return 1;
+    }
+    WindowSystem& windows = *system.windows();
     WindowRequest request;
     request.caption = hostConfig.caption;
     if (hostState.previewMode != 0) {
         // A handle that names no window ends the run as quietly as a zero one.
         std::int32_t w = 0, h = 0;
-        if (!system.clientSize(hostState.parentWindow, w, h)) return 0;
+        if (!windows.clientSize(hostState.parentWindow, w, h)) return 0;
         hostState.parentRect = {0, 0, w, h};
         request.mode = RunMode::Preview;
         request.style = previewStyle;
         request.width = w;
         request.height = h;
         request.parent = hostState.parentWindow;
-        if (!system.registerWindowClass(request)) return 0;
-        hostState.mainWindow = system.createWindow(request);
+        if (!windows.registerWindowClass(request)) return 0;
+        hostState.mainWindow = windows.createWindow(request);
         if (hostState.mainWindow == nullptr) return 0;
     } else {
         if (hostState.configMode != 0) {
@@ -155,7 +167,7 @@ std::int32_t hostMain(std::int32_t showCommand) {
             MainFunction = hostConfig.configMainFunction;
         }
         request.mode = hostState.configMode != 0 ? RunMode::Config : RunMode::Normal;
-        if (!system.registerWindowClass(request)) return 0;
+        if (!windows.registerWindowClass(request)) return 0;
         if (onBeforeWindow != nullptr) onBeforeWindow();
         // The hook may have changed the size or style: read them after it.
         std::int32_t screenWidth = 0, screenHeight = 0;
@@ -165,16 +177,16 @@ std::int32_t hostMain(std::int32_t showCommand) {
         request.y = screenHeight / 2 - hostConfig.windowHeight / 2;
         request.width = hostConfig.windowWidth;
         request.height = hostConfig.windowHeight;
-        hostState.mainWindow = system.createWindow(request);
+        hostState.mainWindow = windows.createWindow(request);
         if (hostState.mainWindow == nullptr) return 0;
-        canvas.windowDc = system.showWindow(hostState.mainWindow, showCommand);
+        canvas.windowDc = windows.showWindow(hostState.mainWindow, showCommand);
         startWorker();
-        if (hostState.configMode == 0) system.showCursor(hostConfig.cursorVisible != 0);
+        if (hostState.configMode == 0) windows.showCursor(hostConfig.cursorVisible != 0);
     }
     if (onBeforeLoop != nullptr) onBeforeLoop();
-    std::int32_t code = system.runMessageLoop();
+    std::int32_t code = windows.runMessageLoop();
     if (canvas.windowDc != nullptr) {
-        system.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
+        windows.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
         canvas.windowDc = nullptr;
     }
     return code;

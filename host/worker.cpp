@@ -54,7 +54,7 @@ void runRedraw() {
 
 void cursorTimerTick() {
     if (inputState.mouseMoved.load(std::memory_order_relaxed) == 0) {
-        platform().showCursor(false);
+        windowSystem().showCursor(false);
         hostState.cursorShown = 0;
     } else {
         startTimer(hostState.cursorTimerSlot, hostConfig.cursorHideDelay, 1, cursorTimerTick);
