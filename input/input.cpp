@@ -10,8 +10,8 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 
 // Shift, Ctrl, Alt and Break: released by inputReset only while resetModifiers is 1.
-constexpr int firstModifier = 16;
-constexpr int lastModifier = 19;
+constexpr int firstModifier = KeyShift;
+constexpr int lastModifier = KeyPause;
 
 // The key-stroke log's part of an applied key event.
 void logKey(std::int32_t key, std::int32_t isRelease, const char* name) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/key_codes.h"
 #include "platform/memory.h"
 
 namespace vellica {
