@@ -70,6 +70,10 @@ std::int32_t hostEnd(std::int32_t code);
 // not waited for: the process ends at once with the exit code.
 std::int32_t runProgram(Routine programSetup);
 
+// Tests: puts the configuration block, the host's state (not a running worker's flags), the
+// host slots and the window hooks back to their initial values. Window thread, no worker.
+void resetHostForTests();
+
 void readProgramName();
 // 0: go on; 1: end the process now.
 std::int32_t readRunMode();

@@ -85,6 +85,25 @@ void hostShutdown() {
     transformPoolShutdown();
 }
 
+void resetHostForTests() {
+    hostConfig = HostConfig{};
+    HostState& s = hostState;
+    s.mainWindow = s.parentWindow = nullptr;
+    s.previewMode = s.configMode = 0;
+    s.workerThread = nullptr;
+    s.mainFinished.store(0);
+    s.closeAllowed.store(0);
+    s.redrawBusy = s.cursorShown = 0;
+    s.cursorTimerSlot = -1;
+    s.nextClipboardViewer = s.paintDc = nullptr;
+    MainFunction = nullptr;
+    workerPriority = captionFromFileName = clipboardViewer = 0;
+    configPaintHook = onBeforeWindow = onBeforeLoop = nullptr;
+    onCreate = onDestroy = onKeyDown = onKeyUp = onMouseMove = onMouseWheel = nullptr;
+    onLeftDown = onLeftUp = onRightDown = onRightUp = onMiddleDown = onMiddleUp = nullptr;
+    onCopy = onPaste = onClipboardChange = nullptr;
+}
+
 void readProgramName() {
     std::vector<std::u16string> arguments = platform().commandLine();
     std::u16string first = arguments.empty() ? std::u16string() : arguments[0];

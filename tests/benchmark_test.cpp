@@ -59,10 +59,7 @@ RunResult runBenchmark(std::uint64_t frames,
     t::seedOverride = 1;
     t::statusHook = [](const char* text) { current->statuses.push_back(text); };
     canvas = Canvas{};
-    hostConfig = HostConfig{};
-    hostState.mainFinished.store(0);
-    hostState.closeAllowed.store(0);
-    MainFunction = nullptr;
+    resetHostForTests();
     hostStartup(t::benchmarkSetup);
     run.exitCode = hostMain(1);
     hostShutdown();
