@@ -184,10 +184,10 @@ int main(int argc, char** argv) {
         system.schedule({frame, wm::KeyDown, key, 0});
         system.schedule({frame, wm::KeyUp, key, 0});
     };
-    if (options.sprites == 100) press(0, 37);    // Left
-    if (options.sprites == 10000) press(0, 39);  // Right
+    if (options.sprites == 100) press(0, KeyLeft);
+    if (options.sprites == 10000) press(0, KeyRight);
     if (!options.keys.empty()) readScript(options.keys, system);
-    press(options.frames, 27);  // Esc ends the run
+    press(options.frames, KeyEscape);  // ends the run
 
     quiet = options.quiet;
     tessaloria::seedOverride = options.seed;

@@ -7,9 +7,9 @@
 #include "canvas/canvas.h"
 #include "canvas/fill.h"
 #include "host/host.h"
-#include "host/random.h"
 #include "host/stopwatch.h"
 #include "input/input.h"
+#include "platform/random.h"
 #include "sprites/font.h"
 #include "sprites/sprite.h"
 
@@ -30,7 +30,12 @@ constexpr std::int32_t frameStopwatch = 7;
 constexpr std::int32_t ringSize = 25;
 constexpr Rect statusBar{468, 292, 799, 306};
 
-enum : std::int32_t { keyEscape = 27, keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40 };
+// Every sprite is copied where it stands, in the mode its SetPosition gave it; the status line
+// is subtracted, 8 pixels from the right edge and centred vertically.
+constexpr std::int32_t spriteFlags = BlendCopy;
+constexpr std::int32_t spriteDrawMode = -1;  // Draw: keep the mode from SetPosition
+constexpr std::int32_t statusFlags = std::int32_t{BlendSubtract} | AlignRight | AlignCenterY;
+static_assert(spriteFlags == 1 && statusFlags == 148);
 
 std::int32_t released(std::int32_t key) {
     return inputState.keyReleased[key].load(std::memory_order_relaxed);
@@ -85,8 +90,8 @@ void benchmarkMain() {
             spriteX[i] += spriteDX[i];
             spriteY[i] += spriteDY[i];
             BaseSPR& sprite = (i & 1) ? *spriteA : *spriteB;
-            sprite.SetPosition(spriteX[i], spriteY[i], 1);
-            sprite.Draw(-1);
+            sprite.SetPosition(spriteX[i], spriteY[i], spriteFlags);
+            sprite.Draw(spriteDrawMode);
         }
         stopwatchElapsed(frameStopwatch);
         std::int32_t sample = frameRateSample(stopwatch[frameStopwatch], previousSample);
@@ -101,16 +106,16 @@ void benchmarkMain() {
         if (statusHook != nullptr) statusHook(statusText);
         fillRect(statusBar.left, statusBar.top, statusBar.right, statusBar.bottom, 0xFF646464u,
                  BlendAdd);
-        font->Print(8, 0, 148, statusText);
+        font->Print(8, 0, statusFlags, statusText);
         font->Render();
         stopwatchStart(frameStopwatch);
         framePresent();
 
-        if (released(keyEscape) != 0) break;
-        if (released(keyLeft) != 0 || released(keyDown) != 0) {
+        if (released(KeyEscape) != 0) break;
+        if (released(KeyLeft) != 0 || released(KeyDown) != 0) {
             spriteCount = spriteCount / 10 < 100 ? 100 : spriteCount / 10;
         }
-        if (released(keyRight) != 0 || released(keyUp) != 0) {
+        if (released(KeyRight) != 0 || released(KeyUp) != 0) {
             spriteCount = spriteCount * 10 > maxSprites ? maxSprites : spriteCount * 10;
         }
         for (auto& flag : inputState.keyReleased) flag.store(0, std::memory_order_relaxed);

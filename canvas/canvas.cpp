@@ -6,15 +6,13 @@
 #include <climits>
 #include <mutex>
 
-#include "host/config.h"
-#include "host/timers.h"
+#include "canvas/fill.h"
 #include "platform/platform.h"
 #include "raster/kernels.h"
 
 namespace vellica {
 
 Canvas canvas;
-std::int32_t canvasTimer = -1;
 
 namespace {
 
@@ -54,8 +52,7 @@ void storeClip(const Rect& r, std::int32_t topDown) {
     std::int32_t stride = c.bufferWidth;
     c.rowStep = (flip ? -4 : 4) * stride;
     c.clipFullWidth = (c.clipWidth == c.width && c.width == stride && c.clipWidth > 0) ? 1 : 0;
-    c.presentable =
-        (c.width == hostConfig.windowWidth && c.height == hostConfig.windowHeight) ? 1 : 0;
+    c.presentable = (c.width == *canvasWindow.width && c.height == *canvasWindow.height) ? 1 : 0;
     for (std::int32_t i = 0; i < c.clipHeight; ++i) {
         std::int32_t y = c.clipTop + i;
         std::int32_t memoryRow = flip ? c.bufferHeight - 1 - y : y;
@@ -77,8 +74,8 @@ void canvasSetSize(std::int32_t width, std::int32_t height) {
     if (width == fullScreenWidth) platform().screenSize(width, height);
     std::int64_t rounded = (std::int64_t(width) + 7) & ~std::int64_t(7);
     if (!validSize(rounded, height)) return;
-    hostConfig.windowWidth = canvas.width = static_cast<std::int32_t>(rounded);
-    hostConfig.windowHeight = canvas.height = height;
+    *canvasWindow.width = canvas.width = static_cast<std::int32_t>(rounded);
+    *canvasWindow.height = canvas.height = height;
     if (canvas.pixels != nullptr) {
         canvas.clipHookArmed = 0;
         canvasSetClip(canvas.clipLeft, canvas.clipTop, canvas.clipRight, canvas.clipBottom, 0,
@@ -118,7 +115,7 @@ void canvasSetClip(std::int32_t left, std::int32_t top, std::int32_t right, std:
 
 std::int32_t createFrameBuffer() {
     if (canvas.memoryDc != nullptr) releaseFrameBuffer();
-    std::int32_t w = hostConfig.windowWidth, h = hostConfig.windowHeight;
+    std::int32_t w = *canvasWindow.width, h = *canvasWindow.height;
     if (w < 1 || h < 1 || !validSize(w, h)) return 0;
     FrameBuffer made;
     if (!platform().createFrameBuffer(w, h, made)) return 0;
@@ -156,7 +153,7 @@ std::int32_t canvasBegin() {
                   canvas.topDown);
     if (canvas.clearHook != nullptr) {
         canvas.clearHook();
-        startTimer(canvasTimer, 1000, 1, nullptr);
+        canvasWindow.clearHookStarted();
     } else {
         canvasClear();
     }

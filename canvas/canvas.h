@@ -53,8 +53,16 @@ inline RasterTarget canvasTarget() {
     return {canvas.rows, canvas.clipWidth, canvas.clipHeight};
 }
 
-// The timer slot reserved for the canvas at start-up (-1 until then).
-extern std::int32_t canvasTimer;
+// What the canvas needs of the window it is shown in, supplied by the layer that owns the
+// window: `width` and `height` point at the window's size, which the canvas reads when it makes
+// its buffer and sets on a size request; `clearHookStarted` runs when canvasBegin has handed its
+// clear to clearHook.
+struct CanvasWindow {
+    std::int32_t* width;
+    std::int32_t* height;
+    void (*clearHookStarted)();
+};
+extern const CanvasWindow canvasWindow;
 
 // A rectangle, inclusive on all four sides.
 struct Rect {
@@ -74,7 +82,7 @@ constexpr std::int32_t clampToInt32(std::int64_t v) {
 // the buffer is re-created only by the next canvasBegin.
 void canvasSetSize(std::int32_t width, std::int32_t height);
 // Releases any buffer, creates one of the window's size, re-applies the stored clip and clears
-// (or calls clearHook and starts the canvas timer). Returns 0, inactive, on failure.
+// (or calls clearHook, then canvasWindow.clearHookStarted). Returns 0, inactive, on failure.
 std::int32_t canvasBegin();
 void canvasEnd();
 void canvasSetClip(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,

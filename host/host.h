@@ -7,7 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "host/config.h"
-#include "host/failure.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
 
 namespace vellica {
@@ -58,7 +58,8 @@ void hostStartup(Routine programSetup);
 // The releases registered by the start-up, in reverse order.
 void hostShutdown();
 // The program's life after start-up: run mode, window, worker, message loop. Returns the exit
-// code (0 when the process ends before the loop, else the quit code).
+// code: 0 when the process ends before the loop, 1 (after an error box that says why) on a
+// backend that makes no windows, else the quit code.
 std::int32_t hostMain(std::int32_t showCommand);
 // The end of a program after hostMain: the start-up's releases, then the exit code. A worker that
 // may still be inside its entry function (stopped, parked, or on its way out of its own close
@@ -69,6 +70,10 @@ std::int32_t hostEnd(std::int32_t code);
 // not waited for: the process ends at once with the exit code.
 std::int32_t runProgram(Routine programSetup);
 
+// Tests: puts the configuration block, the host's state (not a running worker's flags), the
+// host slots and the window hooks back to their initial values. Window thread, no worker.
+void resetHostForTests();
+
 void readProgramName();
 // 0: go on; 1: end the process now.
 std::int32_t readRunMode();
@@ -78,6 +83,9 @@ void paintPreview();
 // The window procedure, for every backend: the framework's action, then the program's hook.
 MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam);
+// The window part of the backend in use, for code that runs only once a window exists (the
+// window procedure and its timer ticks); hostMain refuses to run on a backend without one.
+WindowSystem& windowSystem();
 // Copies (x, y, width, height) of the frame buffer to the window.
 std::int32_t blitToWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 

@@ -1,4 +1,4 @@
-// Start-up, run modes, the window's creation and the end of the process.
+// A program's life: start-up, the window's creation and message loop, and the end of the process.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,35 +29,14 @@ namespace {
 
 constexpr std::uint32_t previewStyle = 0x58000000u;  // WS_CHILD | WS_VISIBLE | WS_DISABLED
 constexpr std::uint32_t configStyle = 0x00C80000u;   // WS_CAPTION | WS_SYSMENU
-
-char16_t lower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-bool sameSwitch(const std::u16string& argument, const char16_t* name) {
-    std::size_t i = 0;
-    for (; name[i] != 0; ++i) {
-        if (i >= argument.size() || lower(argument[i]) != name[i]) return false;
-    }
-    return i == argument.size();
-}
-
-// A signed decimal number as the C runtime reads one: leading white space, a sign, digits; no
-// digits reads as 0. The low 32 bits of the exact value are kept.
-std::int32_t readSignedDecimal(const std::u16string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    std::uint32_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10u + std::uint32_t(text[i] - u'0');
-    }
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
-}
+constexpr const char16_t* noWindowText =
+    u"This system backend cannot open windows: there is nothing to run the program in.";
 
 }  // namespace
+
+WindowSystem& windowSystem() {
+    return *platform().windows();
+}
 
 void hostStartup(Routine programSetup) {
     transformPoolStartup();                 // 1
@@ -79,51 +58,23 @@ void hostShutdown() {
     transformPoolShutdown();
 }
 
-void readProgramName() {
-    std::vector<std::u16string> arguments = platform().commandLine();
-    std::u16string first = arguments.empty() ? std::u16string() : arguments[0];
-    // The name starts after the last folder separator ("\\", and "/" which is one too).
-    std::size_t start = first.find_last_of(u"\\/");
-    start = start == std::u16string::npos ? 0 : start + 1;
-    std::size_t length = 0;
-    while (start + length < first.size() && first[start + length] != u'.' && length < 255) {
-        hostState.programName[length] = first[start + length];
-        ++length;
-    }
-    hostState.programName[length] = 0;
-}
-
-std::int32_t readRunMode() {
-    hostState.previewMode = 0;
-    hostState.configMode = 0;
-    std::vector<std::u16string> arguments = platform().commandLine();
-    if (arguments.size() < 2 || sameSwitch(arguments[1], u"/s")) return 0;
-    if (sameSwitch(arguments[1], u"/p") && arguments.size() >= 3) {
-        std::int32_t handle = readSignedDecimal(arguments[2]);
-        hostState.parentWindow = reinterpret_cast<void*>(static_cast<std::intptr_t>(handle));
-        if (handle == 0) return 1;
-        hostState.previewMode = 1;
-        return 0;
-    }
-    if (configPaintHook != nullptr) {
-        hostState.configMode = 1;
-        return 0;
-    }
-    platform().messageBox(hostConfig.helpText, hostConfig.helpTitle, MessageBoxOk);
-    return 1;
-}
-
-void paintPreview() {
-    Rect& r = hostState.parentRect;
-    void* dc = canvas.windowDc;
-    platform().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x404040);  // DKGRAY_BRUSH
-    r = {5, 5, 147, 107};
-    platform().fillGrey(dc, r.left, r.top, r.right, r.bottom, 0x808080);  // GRAY_BRUSH
-    platform().drawCentredText(dc, 76, 47, hostConfig.previewText, 0x7F7F7F, 0xFFFFFF);
-}
-
-void configIdle() {
-    for (;;) platform().sleep(1000);
+void resetHostForTests() {
+    hostConfig = HostConfig{};
+    HostState& s = hostState;
+    s.mainWindow = s.parentWindow = nullptr;
+    s.previewMode = s.configMode = 0;
+    s.workerThread = nullptr;
+    s.mainFinished.store(0);
+    s.closeAllowed.store(0);
+    s.redrawBusy = s.cursorShown = 0;
+    s.cursorTimerSlot = -1;
+    s.nextClipboardViewer = s.paintDc = nullptr;
+    MainFunction = nullptr;
+    workerPriority = captionFromFileName = clipboardViewer = 0;
+    configPaintHook = onBeforeWindow = onBeforeLoop = nullptr;
+    onCreate = onDestroy = onKeyDown = onKeyUp = onMouseMove = onMouseWheel = nullptr;
+    onLeftDown = onLeftUp = onRightDown = onRightUp = onMiddleDown = onMiddleUp = nullptr;
+    onCopy = onPaste = onClipboardChange = nullptr;
 }
 
 std::int32_t hostMain(std::int32_t showCommand) {
@@ -132,20 +83,26 @@ std::int32_t hostMain(std::int32_t showCommand) {
     if (hostConfig.parseCommandLine != 0 && readRunMode() == 1) return 0;
 
     Platform& system = platform();
+    if (system.windows() == nullptr) {
+        // Without a window there is nothing to show the program in, nor a loop to run it by.
+        system.messageBox(noWindowText, hostConfig.caption, MessageBoxIconError);
+        return 1;
+    }
+    WindowSystem& windows = *system.windows();
     WindowRequest request;
     request.caption = hostConfig.caption;
     if (hostState.previewMode != 0) {
         // A handle that names no window ends the run as quietly as a zero one.
         std::int32_t w = 0, h = 0;
-        if (!system.clientSize(hostState.parentWindow, w, h)) return 0;
+        if (!windows.clientSize(hostState.parentWindow, w, h)) return 0;
         hostState.parentRect = {0, 0, w, h};
         request.mode = RunMode::Preview;
         request.style = previewStyle;
         request.width = w;
         request.height = h;
         request.parent = hostState.parentWindow;
-        if (!system.registerWindowClass(request)) return 0;
-        hostState.mainWindow = system.createWindow(request);
+        if (!windows.registerWindowClass(request)) return 0;
+        hostState.mainWindow = windows.createWindow(request);
         if (hostState.mainWindow == nullptr) return 0;
     } else {
         if (hostState.configMode != 0) {
@@ -155,7 +112,7 @@ std::int32_t hostMain(std::int32_t showCommand) {
             MainFunction = hostConfig.configMainFunction;
         }
         request.mode = hostState.configMode != 0 ? RunMode::Config : RunMode::Normal;
-        if (!system.registerWindowClass(request)) return 0;
+        if (!windows.registerWindowClass(request)) return 0;
         if (onBeforeWindow != nullptr) onBeforeWindow();
         // The hook may have changed the size or style: read them after it.
         std::int32_t screenWidth = 0, screenHeight = 0;
@@ -165,16 +122,16 @@ std::int32_t hostMain(std::int32_t showCommand) {
         request.y = screenHeight / 2 - hostConfig.windowHeight / 2;
         request.width = hostConfig.windowWidth;
         request.height = hostConfig.windowHeight;
-        hostState.mainWindow = system.createWindow(request);
+        hostState.mainWindow = windows.createWindow(request);
         if (hostState.mainWindow == nullptr) return 0;
-        canvas.windowDc = system.showWindow(hostState.mainWindow, showCommand);
+        canvas.windowDc = windows.showWindow(hostState.mainWindow, showCommand);
         startWorker();
-        if (hostState.configMode == 0) system.showCursor(hostConfig.cursorVisible != 0);
+        if (hostState.configMode == 0) windows.showCursor(hostConfig.cursorVisible != 0);
     }
     if (onBeforeLoop != nullptr) onBeforeLoop();
-    std::int32_t code = system.runMessageLoop();
+    std::int32_t code = windows.runMessageLoop();
     if (canvas.windowDc != nullptr) {
-        system.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
+        windows.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
         canvas.windowDc = nullptr;
     }
     return code;

@@ -9,6 +9,7 @@ std::atomic<std::int32_t> timerSlotTaken[timerSlots];
 std::atomic<std::int32_t> timerState[timerSlots];
 std::atomic<std::int32_t> timerOneShot[timerSlots];
 std::atomic<Routine> timerCallback[timerSlots];
+std::int32_t canvasTimer = -1;
 
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;

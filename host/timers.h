@@ -21,6 +21,10 @@ extern std::atomic<std::int32_t>
 extern std::atomic<std::int32_t> timerOneShot[timerSlots];
 extern std::atomic<Routine> timerCallback[timerSlots];  // kept across stops
 
+// The slot reserved for the canvas at start-up (-1 until then): canvasBegin starts it as a
+// one-shot of 1000 ms, keeping its routine, when a clear hook replaces the first clear.
+extern std::int32_t canvasTimer;
+
 // The highest free slot, marked taken; -1 when all 256 are taken.
 std::int32_t reserveTimerSlot();
 // Starts (or restarts) a slot: ticks every `period` ms on the window thread. A null callback

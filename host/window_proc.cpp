@@ -23,12 +23,12 @@ MessageResult systemDefault() {
 MessageResult previewProc(std::uint32_t message) {
     switch (message) {
         case wm::Destroy:
-            platform().postQuit(0);
+            windowSystem().postQuit(0);
             return {};
         case wm::Paint:
-            canvas.windowDc = platform().beginPaint(hostState.mainWindow);
+            canvas.windowDc = windowSystem().beginPaint(hostState.mainWindow);
             if (hostConfig.previewPaintRoutine != nullptr) hostConfig.previewPaintRoutine();
-            platform().endPaint(hostState.mainWindow);
+            windowSystem().endPaint(hostState.mainWindow);
             return {};
         default:
             return systemDefault();
@@ -40,7 +40,7 @@ void cursorRule() {
     if (hostConfig.cursorVisible == 0 && hostConfig.cursorHideDelay != 0 &&
         inputState.mouseMoved.load(std::memory_order_relaxed) != 0 && hostState.cursorShown == 0) {
         hostState.cursorShown = 1;
-        platform().showCursor(true);
+        windowSystem().showCursor(true);
         startTimer(hostState.cursorTimerSlot, hostConfig.cursorHideDelay, 1, cursorTimerTick);
     }
 }
@@ -55,33 +55,34 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
                          std::intptr_t lParam) {
     if (hostState.previewMode != 0) return previewProc(message);
     Platform& system = platform();
+    WindowSystem& windows = windowSystem();
     switch (message) {
         case wm::Create:
             hostState.mainWindow = window;
             if (clipboardViewer != 0)
-                hostState.nextClipboardViewer = system.joinClipboardChain(window);
+                hostState.nextClipboardViewer = windows.joinClipboardChain(window);
             call(onCreate);
             return {};
         case wm::Destroy:
             if (clipboardViewer != 0) {
-                system.leaveClipboardChain(hostState.mainWindow, hostState.nextClipboardViewer);
+                windows.leaveClipboardChain(hostState.mainWindow, hostState.nextClipboardViewer);
             }
             call(onDestroy);
             if (canvas.windowDc != nullptr) {
-                system.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
+                windows.releaseWindowDc(hostState.mainWindow, canvas.windowDc);
                 canvas.windowDc = nullptr;
             }
-            system.postQuit(0);
+            windows.postQuit(0);
             return {};
         case wm::Paint:
             if (canvas.windowDc == nullptr) return {};
-            hostState.paintDc = system.beginPaint(hostState.mainWindow);
+            hostState.paintDc = windows.beginPaint(hostState.mainWindow);
             if (hostState.configMode != 0) {
                 call(configPaintHook);
             } else {
                 blitToWindow(0, 0, hostConfig.windowWidth, hostConfig.windowHeight);
             }
-            system.endPaint(hostState.mainWindow);
+            windows.endPaint(hostState.mainWindow);
             return {};
         case wm::Close:
             if (hostState.mainFinished.load(std::memory_order_acquire) == 0) stopWorker();
@@ -95,7 +96,7 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
         }
         case wm::DisplayChange:
             if (canvas.memoryDc != nullptr) {
-                if (hostConfig.cursorVisible == 0) system.showCursor(true);
+                if (hostConfig.cursorVisible == 0) windows.showCursor(true);
                 system.messageBox(
                     u"Adequate Desktop Resizing or Rotation on the fly - not support.  \n"
                     u"Run this program after these operations, please.",
@@ -161,8 +162,8 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
         case wm::DrawClipboard:
             call(onClipboardChange);
             if (clipboardViewer != 0) {
-                system.forwardToClipboardViewer(hostState.nextClipboardViewer, wm::DrawClipboard, 0,
-                                                0);
+                windows.forwardToClipboardViewer(hostState.nextClipboardViewer, wm::DrawClipboard,
+                                                 0, 0);
             }
             return {};
         case wm::ChangeClipboardChain:
@@ -171,8 +172,8 @@ MessageResult windowProc(void* window, std::uint32_t message, std::uintptr_t wPa
                 if (removed == hostState.nextClipboardViewer) {
                     hostState.nextClipboardViewer = reinterpret_cast<void*>(lParam);
                 } else if (hostState.nextClipboardViewer != nullptr) {
-                    system.forwardToClipboardViewer(hostState.nextClipboardViewer,
-                                                    wm::ChangeClipboardChain, wParam, lParam);
+                    windows.forwardToClipboardViewer(hostState.nextClipboardViewer,
+                                                     wm::ChangeClipboardChain, wParam, lParam);
                 }
             }
             return {};

@@ -1,7 +1,5 @@
-// The worker thread that runs the main function, and the host's failure boxes.
+// The worker thread that runs the program's main function: its start, its life and its stop.
 #include "host/host.h"
-#include "host/timers.h"
-#include "input/input.h"
 
 namespace vellica {
 
@@ -39,26 +37,6 @@ void stopWorker() {
     hostState.workerStopped = 1;
     platform().stopWorker();
     hostState.closeAllowed.store(1, release);
-}
-
-void defaultRedraw() {
-    platform().messageBox(u"no Redraw function defined", u"Process running", 0x10);
-}
-
-void runRedraw() {
-    if (hostState.redrawBusy != 0) return;  // a tick while the routine runs (its box pumps)
-    hostState.redrawBusy = 1;
-    if (hostConfig.redrawRoutine != nullptr) hostConfig.redrawRoutine();
-    hostState.redrawBusy = 0;
-}
-
-void cursorTimerTick() {
-    if (inputState.mouseMoved.load(std::memory_order_relaxed) == 0) {
-        platform().showCursor(false);
-        hostState.cursorShown = 0;
-    } else {
-        startTimer(hostState.cursorTimerSlot, hostConfig.cursorHideDelay, 1, cursorTimerTick);
-    }
 }
 
 }  // namespace vellica

@@ -1,6 +1,8 @@
 // Key and mouse handlers, the per-frame reset and the key deferral stack.
 #include "input/input.h"
 
+#include <cstdlib>
+
 namespace vellica {
 
 InputState inputState;
@@ -10,8 +12,8 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 
 // Shift, Ctrl, Alt and Break: released by inputReset only while resetModifiers is 1.
-constexpr int firstModifier = 16;
-constexpr int lastModifier = 19;
+constexpr int firstModifier = KeyShift;
+constexpr int lastModifier = KeyPause;
 
 // The key-stroke log's part of an applied key event.
 void logKey(std::int32_t key, std::int32_t isRelease, const char* name) {
@@ -164,6 +166,44 @@ void inputReset() {
 void inputInitialise() {
     inputReset();
     inputState.resetModifiers.store(0, relaxed);
+}
+
+void resetInputForTests() {
+    InputState& in = inputState;
+    for (auto* field :
+         {&in.mouseButtonDown,      &in.mouseButtonUp, &in.mouseMoved,     &in.mouseLeft,
+          &in.mouseMiddle,          &in.mouseRight,    &in.mouseX,         &in.mouseY,
+          &in.mouseDeltaX,          &in.mouseDeltaY,   &in.lastKey,        &in.keyReleasedEvent,
+          &in.keyPressedEvent,      &in.keyEvent,      &in.deferMode,      &in.deferEnabled,
+          &in.deferredCount,        &in.keyLogEnabled, &in.keyLogWrapStep, &in.keyLogFilterCount,
+          &in.keyLogResetCountOnKey}) {
+        field->store(0, relaxed);
+    }
+    in.mouseWheel.store(0, relaxed);
+    for (int c = 0; c < keyCodes; ++c) {
+        for (auto* flags :
+             {in.keyReleased, in.keyHeld, in.keyLocked, in.keyLogOnPress, in.keyLogOnRelease}) {
+            flags[c].store(0, relaxed);
+        }
+    }
+    for (auto& entry : in.deferredKeys) {
+        entry.key.store(0, relaxed);
+        entry.isRelease.store(0, relaxed);
+    }
+    for (auto& name : in.keyLogFilter) name.store(nullptr, relaxed);
+    in.keyLogSeparator.store(0x20, relaxed);
+    in.keyLogLineLength.store(80, relaxed);
+    in.keyLogCount.store(0, relaxed);
+    in.keyCallback.store(nullptr, relaxed);
+    in.keyLoggedCallback.store(nullptr, relaxed);
+    keyLogHeap = {&std::malloc, &std::free};
+    std::free(in.keyLogText);
+    in.keyLogText = nullptr;
+    in.keyLogCapacity = 0;
+    in.keyLogLength = 0;
+    in.keyLogColumnsLeft = 0;
+    in.keyLogAfterLineBreak = 0;
+    in.resetModifiers.store(1, relaxed);
 }
 
 }  // namespace vellica

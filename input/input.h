@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/memory.h"
+#include "input/key_codes.h"
+#include "platform/memory.h"
 
 namespace vellica {
 
@@ -153,6 +154,9 @@ void releaseHeldKeys();
 // Pushes a key event on the deferral stack when deferral is enabled and the stack has room;
 // otherwise drops it. Window thread (called by the key handlers).
 void deferKey(std::int32_t code, std::int32_t isRelease);
+// Tests: puts inputState back to the state of a fresh process (before start-up), frees the log
+// text and restores keyLogHeap. No other thread may use the record meanwhile.
+void resetInputForTests();
 // Start-up: the first inputReset (with resetModifiers still 1), then resetModifiers = 0.
 void inputInitialise();
 

@@ -65,7 +65,9 @@ struct WindowRequest {
     void* parent = nullptr;  // Preview: the window to live in
 };
 
-// One backend: the window, its frame buffer, timers, clock and boxes.
+class WindowSystem;
+
+// One backend: its frame buffer, timers, clock and boxes.
 // Threads: the clock may be read from any thread; the frame-buffer calls come from the thread
 // that draws (the worker); timers may be set from either thread; the backend delivers their
 // ticks, and every window message, on the window thread (the process's first thread).
@@ -99,48 +101,11 @@ class Platform {
     // WM_CLOSE); from the window thread it is handled at once. Without a window it does nothing.
     virtual void requestClose() = 0;
 
-    // --- The window and its thread (the host's start-up and message loop). ---
-
     // The command line split into UTF-16 arguments, the program's own path first.
     virtual std::vector<std::u16string> commandLine() { return {}; }
-    // The client size of a foreign window (Preview mode's parent); false when it is not a window.
-    virtual bool clientSize(void* /*window*/, std::int32_t& width, std::int32_t& height) {
-        width = height = 0;
-        return false;
-    }
-    // Registers the window class of the request's mode and caption; false when that fails.
-    // The host calls it once, before createWindow.
-    virtual bool registerWindowClass(const WindowRequest& /*request*/) { return true; }
-    // Creates the window of the registered class; GetMinMaxInfo and Create reach the host's
-    // window procedure before this returns. Returns the window, or null on failure.
-    virtual void* createWindow(const WindowRequest& /*request*/) { return nullptr; }
-    // Shows the window with the show command the process was started with (ShowWindow's
-    // nCmdShow), paints it once, and returns its drawing context (the canvas's windowDc).
-    virtual void* showWindow(void* /*window*/, std::int32_t /*showCommand*/) { return nullptr; }
-    // Releases the drawing context taken by showWindow (any other context is left alone).
-    virtual void releaseWindowDc(void* /*window*/, void* /*dc*/) {}
-    // Runs the message loop on this thread until a quit is posted; returns the quit code.
-    virtual std::int32_t runMessageLoop() { return 0; }
-    // Ends the message loop with `code` (PostQuitMessage).
-    virtual void postQuit(std::int32_t /*code*/) {}
-    // Destroys the window (the system default of Close): Destroy reaches the host first.
-    virtual void destroyWindow(void* /*window*/) {}
-    // ShowCursor: moves the display counter by +1 or -1 and returns it.
-    virtual std::int32_t showCursor(bool show) { return show ? 1 : 0; }
-    // Begin and end of a paint: the drawing context to paint with.
-    virtual void* beginPaint(void* /*window*/) { return nullptr; }
-    virtual void endPaint(void* /*window*/) {}
-    // Preview painting: fill a rectangle with a grey level, write centred text (TA_CENTER|TA_TOP).
-    virtual void fillGrey(void* /*dc*/, std::int32_t /*left*/, std::int32_t /*top*/,
-                          std::int32_t /*right*/, std::int32_t /*bottom*/, std::uint32_t /*rgb*/) {}
-    virtual void drawCentredText(void* /*dc*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                                 const char16_t* /*text*/, std::uint32_t /*background*/,
-                                 std::uint32_t /*foreground*/) {}
-    // Clipboard-viewer chain (Windows only; elsewhere there is none).
-    virtual void* joinClipboardChain(void* /*window*/) { return nullptr; }
-    virtual void leaveClipboardChain(void* /*window*/, void* /*next*/) {}
-    virtual void forwardToClipboardViewer(void* /*next*/, std::uint32_t /*message*/,
-                                          std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {}
+    // The window part, or null for a backend that makes no windows: the host then refuses to
+    // run a program, which would have nowhere to show itself.
+    virtual WindowSystem* windows() { return nullptr; }
 
     // --- The worker thread. ---
 
@@ -151,6 +116,52 @@ class Platform {
     virtual void stopWorker() = 0;
     // Sleeps the calling thread.
     virtual void sleep(std::uint32_t milliseconds) = 0;
+};
+
+// The window part of a backend: the window, its message loop and its painting. Every backend
+// that shows a program implements the pure members; the others have a sound default where a
+// system lacks the feature (no class registration, no clipboard chain, no drawing-context
+// handles to release).
+class WindowSystem {
+  public:
+    virtual ~WindowSystem() = default;
+
+    // The client size of a foreign window (Preview mode's parent); false when it is not a window.
+    virtual bool clientSize(void* window, std::int32_t& width, std::int32_t& height) = 0;
+    // Registers the window class of the request's mode and caption; false when that fails.
+    // The host calls it once, before createWindow.
+    virtual bool registerWindowClass(const WindowRequest& /*request*/) { return true; }
+    // Creates the window of the registered class; GetMinMaxInfo and Create reach the host's
+    // window procedure before this returns. Returns the window, or null on failure.
+    virtual void* createWindow(const WindowRequest& request) = 0;
+    // Shows the window with the show command the process was started with (ShowWindow's
+    // nCmdShow), paints it once, and returns its drawing context (the canvas's windowDc).
+    virtual void* showWindow(void* window, std::int32_t showCommand) = 0;
+    // Releases the drawing context taken by showWindow (any other context is left alone).
+    virtual void releaseWindowDc(void* /*window*/, void* /*dc*/) {}
+    // Runs the message loop on this thread until a quit is posted; returns the quit code.
+    virtual std::int32_t runMessageLoop() = 0;
+    // Ends the message loop with `code` (PostQuitMessage).
+    virtual void postQuit(std::int32_t code) = 0;
+    // Destroys the window (the system default of Close): Destroy reaches the host first.
+    virtual void destroyWindow(void* window) = 0;
+    // ShowCursor: moves the display counter by +1 or -1 and returns it.
+    virtual std::int32_t showCursor(bool show) = 0;
+    // Begin and end of a paint: the drawing context to paint with.
+    virtual void* beginPaint(void* window) = 0;
+    virtual void endPaint(void* /*window*/) {}
+    // Preview painting: fill a rectangle with a grey level, write centred text (TA_CENTER|TA_TOP).
+    // A system without Preview mode draws nothing.
+    virtual void fillGrey(void* /*dc*/, std::int32_t /*left*/, std::int32_t /*top*/,
+                          std::int32_t /*right*/, std::int32_t /*bottom*/, std::uint32_t /*rgb*/) {}
+    virtual void drawCentredText(void* /*dc*/, std::int32_t /*x*/, std::int32_t /*y*/,
+                                 const char16_t* /*text*/, std::uint32_t /*background*/,
+                                 std::uint32_t /*foreground*/) {}
+    // Clipboard-viewer chain (Windows only; elsewhere there is none).
+    virtual void* joinClipboardChain(void* /*window*/) { return nullptr; }
+    virtual void leaveClipboardChain(void* /*window*/, void* /*next*/) {}
+    virtual void forwardToClipboardViewer(void* /*next*/, std::uint32_t /*message*/,
+                                          std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {}
 };
 
 // The backend in use. The build links a default one; tests and tools may install another.

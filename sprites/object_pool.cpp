@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "host/memory.h"
+#include "platform/memory.h"
 
 namespace vellica {
 

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "canvas/canvas.h"
-#include "host/random.h"
+#include "platform/random.h"
 #include "raster/blend_ops.h"
 #include "raster/disc.h"
 #include "raster/kernels.h"

@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "canvas/canvas.h"
-#include "host/failure.h"
-#include "host/memory.h"
 #include "platform/codecs/image_codec.h"
+#include "platform/failure.h"
+#include "platform/memory.h"
 #include "platform/resources.h"
 #include "sprites/resample_geometry.h"
 #include "sprites/sprite.h"

@@ -20,8 +20,6 @@ namespace t = vellica::tessaloria;
 
 namespace {
 
-enum : std::uintptr_t { keyEscape = 27, keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40 };
-
 struct RunResult {
     std::int32_t exitCode = -1;
     std::vector<std::int32_t> countAtFrame;  // the sprite count each frame was drawn with
@@ -46,8 +44,8 @@ RunResult runBenchmark(std::uint64_t frames,
         backend->schedule({frame, wm::KeyDown, key, 0});
         backend->schedule({frame, wm::KeyUp, key, 0});
     }
-    backend->schedule({frames, wm::KeyDown, keyEscape, 0});
-    backend->schedule({frames, wm::KeyUp, keyEscape, 0});
+    backend->schedule({frames, wm::KeyDown, KeyEscape, 0});
+    backend->schedule({frames, wm::KeyUp, KeyEscape, 0});
     backend->onPresent = [](std::uint64_t) {
         current->countAtFrame.push_back(t::spriteCount);
         for (std::int32_t i = 0; i < t::spriteCount; ++i) {
@@ -61,10 +59,7 @@ RunResult runBenchmark(std::uint64_t frames,
     t::seedOverride = 1;
     t::statusHook = [](const char* text) { current->statuses.push_back(text); };
     canvas = Canvas{};
-    hostConfig = HostConfig{};
-    hostState.mainFinished.store(0);
-    hostState.closeAllowed.store(0);
-    MainFunction = nullptr;
+    resetHostForTests();
     hostStartup(t::benchmarkSetup);
     run.exitCode = hostMain(1);
     hostShutdown();
@@ -92,14 +87,14 @@ std::uint64_t frameHash(const std::vector<std::uint32_t>& frame) {
 
 TEST(Benchmark, CursorKeysChangeTheCountOnRelease) {
     // The frame a key is released after decides the count of the following frames.
-    RunResult run = runBenchmark(9, {{1, keyLeft},
-                                     {2, keyDown},
-                                     {3, keyRight},
-                                     {4, keyUp},
-                                     {5, keyRight},
-                                     {6, keyLeft},
-                                     {6, keyRight},
-                                     {7, keyDown}});
+    RunResult run = runBenchmark(9, {{1, KeyLeft},
+                                     {2, KeyDown},
+                                     {3, KeyRight},
+                                     {4, KeyUp},
+                                     {5, KeyRight},
+                                     {6, KeyLeft},
+                                     {6, KeyRight},
+                                     {7, KeyDown}});
     EXPECT_EQ(run.exitCode, 0);
     std::vector<std::int32_t> expected = {1000, 100, 100, 1000, 10000, 10000, 10000, 1000, 1000};
     EXPECT_EQ(run.countAtFrame, expected);
@@ -108,7 +103,7 @@ TEST(Benchmark, CursorKeysChangeTheCountOnRelease) {
 
 TEST(Benchmark, LeftAndRightTogether) {
     // 100: divided to 10, raised to 100, then times ten.
-    RunResult run = runBenchmark(3, {{1, keyLeft}, {2, keyLeft}, {2, keyRight}});
+    RunResult run = runBenchmark(3, {{1, KeyLeft}, {2, KeyLeft}, {2, KeyRight}});
     std::vector<std::int32_t> expected = {1000, 100, 1000};
     EXPECT_EQ(run.countAtFrame, expected);
 }
@@ -128,7 +123,7 @@ TEST(Benchmark, PositionsStayInTheirBounceRangesAndTheStatusLineHasFourDigits) {
 }
 
 TEST(Benchmark, EvenIndicesDrawTheSecondImage) {
-    RunResult run = runBenchmark(2, {{0, keyLeft}});
+    RunResult run = runBenchmark(2, {{0, KeyLeft}});
     ASSERT_EQ(run.countAtFrame.back(), 100);
     // Draw the final positions again with the images swapped the expected way, on a fresh canvas,
     // and compare everything outside the status bar.
@@ -165,7 +160,7 @@ TEST(Benchmark, EvenIndicesDrawTheSecondImage) {
 //   VELLICA_KERNELS=scalar build/linux/tests/vellica_tests --gtest_filter='Benchmark.Golden*'
 // and copy the hash it prints into `golden`.
 TEST(Benchmark, GoldenFrame) {
-    RunResult run = runBenchmark(40, {{10, keyRight}});
+    RunResult run = runBenchmark(40, {{10, KeyRight}});
     ASSERT_EQ(run.frame.size(), 800u * 600u);
     std::uint64_t hash = frameHash(run.frame);
     std::printf("golden frame hash: 0x%016llx\n", static_cast<unsigned long long>(hash));

@@ -33,21 +33,8 @@ class HostFixture : public ::testing::Test {
         setPlatform(backend);
         canvasEnd();
         canvas = Canvas{};
-        hostConfig = HostConfig{};
-        hostState.mainWindow = hostState.parentWindow = nullptr;
-        hostState.previewMode = hostState.configMode = 0;
-        hostState.workerThread = nullptr;
-        hostState.mainFinished.store(0);
-        hostState.closeAllowed.store(0);
-        hostState.redrawBusy = hostState.cursorShown = 0;
+        resetHostForTests();
         hostState.cursorTimerSlot = 254;
-        hostState.nextClipboardViewer = hostState.paintDc = nullptr;
-        MainFunction = nullptr;
-        workerPriority = captionFromFileName = clipboardViewer = 0;
-        configPaintHook = onBeforeWindow = onBeforeLoop = nullptr;
-        onCreate = onDestroy = onKeyDown = onKeyUp = onMouseMove = onMouseWheel = nullptr;
-        onLeftDown = onLeftUp = onRightDown = onRightUp = onMiddleDown = onMiddleUp = nullptr;
-        onCopy = onPaste = onClipboardChange = nullptr;
         inputReset();
     }
     void TearDown() override { setPlatform(nullptr); }

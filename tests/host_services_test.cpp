@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/memory.h"
 #include "host/stopwatch.h"
 #include "host/timers.h"
 #include "platform/headless/memory_platform.h"
+#include "platform/memory.h"
 
 using namespace vellica;
 

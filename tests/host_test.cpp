@@ -85,6 +85,19 @@ TEST_F(HostTest, HelpBoxEndsBeforeAnyWindow) {
     EXPECT_EQ(backend->boxes.size(), 1u);
 }
 
+TEST_F(HostTest, BackendWithoutWindowsSaysWhyAndFails) {
+    MemoryPlatform windowless;
+    windowless.quietBoxes = true;
+    setPlatform(&windowless);
+    EXPECT_EQ(hostMain(1), 1);
+    EXPECT_EQ(hostState.mainWindow, nullptr);
+    ASSERT_EQ(windowless.boxes.size(), 1u);
+    EXPECT_EQ(windowless.boxes[0].text,
+              u"This system backend cannot open windows: there is nothing to run the program in.");
+    EXPECT_EQ(windowless.boxes[0].type, std::uint32_t(MessageBoxIconError));
+    setPlatform(backend);
+}
+
 namespace {
 // Records the order of the window steps of the start-up and the show command passed on.
 class RecordsWindowSteps : public HeadlessPlatform {

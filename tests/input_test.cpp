@@ -51,40 +51,7 @@ void* failingAllocate(std::size_t) {
 
 // Puts the process-wide record back to its state after start-up, with an empty log.
 void restoreStartState() {
-    InputState& in = inputState;
-    for (auto* field :
-         {&in.mouseButtonDown,      &in.mouseButtonUp, &in.mouseMoved,     &in.mouseLeft,
-          &in.mouseMiddle,          &in.mouseRight,    &in.mouseX,         &in.mouseY,
-          &in.mouseDeltaX,          &in.mouseDeltaY,   &in.lastKey,        &in.keyReleasedEvent,
-          &in.keyPressedEvent,      &in.keyEvent,      &in.deferMode,      &in.deferEnabled,
-          &in.deferredCount,        &in.keyLogEnabled, &in.keyLogWrapStep, &in.keyLogFilterCount,
-          &in.keyLogResetCountOnKey}) {
-        field->store(0, relaxed);
-    }
-    in.mouseWheel.store(0, relaxed);
-    for (int c = 0; c < keyCodes; ++c) {
-        for (auto* flags :
-             {in.keyReleased, in.keyHeld, in.keyLocked, in.keyLogOnPress, in.keyLogOnRelease}) {
-            flags[c].store(0, relaxed);
-        }
-    }
-    for (auto& entry : in.deferredKeys) {
-        entry.key.store(0, relaxed);
-        entry.isRelease.store(0, relaxed);
-    }
-    for (auto& name : in.keyLogFilter) name.store(nullptr, relaxed);
-    in.keyLogSeparator.store(0x20, relaxed);
-    in.keyLogLineLength.store(80, relaxed);
-    in.keyLogCount.store(0, relaxed);
-    in.keyCallback.store(nullptr, relaxed);
-    in.keyLoggedCallback.store(nullptr, relaxed);
-    keyLogHeap = {std::malloc, std::free};
-    std::free(in.keyLogText);
-    in.keyLogText = nullptr;
-    in.keyLogCapacity = 0;
-    in.keyLogLength = 0;
-    in.keyLogAfterLineBreak = 0;
-    in.resetModifiers.store(1, relaxed);
+    resetInputForTests();
     inputInitialise();
     keyLogInitialise();
     callbackEvents.clear();

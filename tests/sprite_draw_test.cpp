@@ -8,7 +8,7 @@
 #include "canvas/canvas.h"
 #include "canvas_fixture.h"
 #include "host/config.h"
-#include "host/memory.h"
+#include "platform/memory.h"
 #include "raster/blend_ops.h"
 #include "sprites/sprite.h"
 

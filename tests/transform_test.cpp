@@ -11,8 +11,8 @@
 #include <ostream>
 #include <vector>
 
-#include "host/memory.h"
 #include "platform/headless/memory_platform.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 
 using namespace vellica;

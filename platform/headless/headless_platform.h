@@ -24,7 +24,7 @@ namespace vellica {
 using WindowProcedure = MessageResult (*)(void* window, std::uint32_t message,
                                           std::uintptr_t wParam, std::intptr_t lParam);
 
-class HeadlessPlatform : public MemoryPlatform {
+class HeadlessPlatform : public MemoryPlatform, public WindowSystem {
   public:
     explicit HeadlessPlatform(WindowProcedure procedure);
 
@@ -55,6 +55,7 @@ class HeadlessPlatform : public MemoryPlatform {
     std::int32_t killTimer(std::uint32_t id) override;
     void requestClose() override;
     std::vector<std::u16string> commandLine() override { return arguments; }
+    WindowSystem* windows() override { return this; }
     bool clientSize(void* window, std::int32_t& width, std::int32_t& height) override;
     void* createWindow(const WindowRequest& request) override;
     void* showWindow(void* window, std::int32_t showCommand) override;

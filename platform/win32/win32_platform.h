@@ -15,7 +15,7 @@ namespace vellica::win32 {
 using WindowProcedure = MessageResult (*)(void* window, std::uint32_t message,
                                           std::uintptr_t wParam, std::intptr_t lParam);
 
-class Win32Platform : public Platform {
+class Win32Platform : public Platform, public WindowSystem {
   public:
     // Sets the system timer resolution to 1 ms (timeBeginPeriod) for the stopwatch clock. One
     // instance per process, made on the first thread before the host's start-up.
@@ -37,6 +37,7 @@ class Win32Platform : public Platform {
     void requestClose() override;
 
     std::vector<std::u16string> commandLine() override;
+    WindowSystem* windows() override { return this; }
     bool clientSize(void* window, std::int32_t& width, std::int32_t& height) override;
     bool registerWindowClass(const WindowRequest& request) override;
     void* createWindow(const WindowRequest& request) override;

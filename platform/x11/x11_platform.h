@@ -31,7 +31,7 @@ std::uint32_t virtualKeyFromKeysym(unsigned long keysym);
 // Decodes UTF-8 into UTF-16; invalid bytes become U+FFFD.
 std::u16string utf8ToUtf16(const std::string& text);
 
-class X11Platform : public MemoryPlatform {
+class X11Platform : public MemoryPlatform, public WindowSystem {
   public:
     explicit X11Platform(WindowProcedure procedure);
     ~X11Platform() override;
@@ -60,6 +60,7 @@ class X11Platform : public MemoryPlatform {
                             std::uint32_t type) override;
     void requestClose() override;
     std::vector<std::u16string> commandLine() override { return arguments_; }
+    WindowSystem* windows() override { return this; }
     bool clientSize(void* window, std::int32_t& width, std::int32_t& height) override;
     void* createWindow(const WindowRequest& request) override;
     void* showWindow(void* window, std::int32_t showCommand) override;

@@ -1,10 +1,10 @@
 // Aligned allocation with the heap address kept in a header word below the block.
-#include "host/memory.h"
+#include "platform/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/failure.h"
+#include "platform/failure.h"
 
 namespace vellica {
 

@@ -1,5 +1,5 @@
 // Failure boxes over the backend.
-#include "host/failure.h"
+#include "platform/failure.h"
 
 #include "platform/platform.h"
 

@@ -5,7 +5,11 @@
 
 namespace vellica {
 
-// One step of hostConfig.randomSeed; returns the uniform value of the new state: |f - 3| with f
+// The generator's state. Programs seed it through the host's configuration block, so the host
+// points this at hostConfig.randomSeed; nothing else changes it.
+extern std::uint32_t* const randomState;
+
+// One step of *randomState; returns the uniform value of the new state: |f - 3| with f
 // the float whose bits are (state >> 9) | 0x40000000, a value in [0, 1]. Worker thread.
 float randomStep();
 

@@ -1,16 +1,15 @@
-// The multiplicative generator on hostConfig.randomSeed.
-#include "host/random.h"
+// The multiplicative generator on the seed the host keeps in its configuration.
+#include "platform/random.h"
 
 #include <bit>
 #include <cmath>
 
-#include "host/config.h"
-
 namespace vellica {
 
 float randomStep() {
-    hostConfig.randomSeed *= 16807u;
-    float f = std::bit_cast<float>((hostConfig.randomSeed >> 9) | 0x40000000u);
+    std::uint32_t state = *randomState * 16807u;
+    *randomState = state;
+    float f = std::bit_cast<float>((state >> 9) | 0x40000000u);
     return std::fabs(f - 3.0f);
 }
 
