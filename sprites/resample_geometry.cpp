@@ -3,15 +3,15 @@
 
 namespace vellica {
 
-void resizeTarget(std::int32_t iw, std::int32_t ih, float scaleX, float scaleY, std::int32_t& w,
-                  std::int32_t& h) {
+ResizeSize resizeTarget(std::int32_t iw, std::int32_t ih, float scaleX, float scaleY,
+                        std::int32_t w, std::int32_t h) {
     if (scaleX > 0.00001f) {
         float s = scaleY > 0.00001f ? scaleY : scaleX;
-        w = static_cast<std::int32_t>(static_cast<float>(iw) * scaleX + 0.5f);
-        h = static_cast<std::int32_t>(static_cast<float>(ih) * s + 0.5f);
-    } else if (h == -1 && iw > 0) {
-        h = static_cast<std::int32_t>(std::int64_t(ih) * w / iw);
+        return {static_cast<std::int32_t>(static_cast<float>(iw) * scaleX + 0.5f),
+                static_cast<std::int32_t>(static_cast<float>(ih) * s + 0.5f)};
     }
+    if (h == -1 && iw > 0) return {w, static_cast<std::int32_t>(std::int64_t(ih) * w / iw)};
+    return {w, h};
 }
 
 ResampleFit resampleFit(std::int32_t iw, std::int32_t ih, std::int32_t w, std::int32_t h,

@@ -2,6 +2,9 @@
 // converting it to the sprite's straight 0xAARRGGBB pixels, tint and alpha mask.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "canvas/canvas.h"
 #include "platform/codecs/image_codec.h"
@@ -15,131 +18,118 @@ namespace vellica {
 
 namespace {
 
-// The loader's scratch state: the codec library's use count, the current image and its lock.
-// Worker thread (or start-up) only; two loads never run at once.
-std::int32_t codecUseCount = 0;
-CodecImage* currentImage = nullptr;
-const Color* lockedPixels = nullptr;
-
 // A resource type searched before BINARYDATA, as a bitmap resource is on Windows.
 constexpr char16_t resourceTypeBitmap[] = u"BITMAP";
 // The sprite's buffer is counted in 32-bit bytes: at most 2^31 - 1 of them.
 constexpr std::uint64_t maxSpritePixels = INT32_MAX / 4;
 
-void AcquireCodecs() {
-    if (codecUseCount == 0 && !codecStartup()) {
-        reportRuntimeError(u"GDI+ (WindowsXP or later) support not present");
+// The codec library, brought up for one image of a Load and shut down after it (or earlier,
+// with end()). A library that cannot start is reported; the load goes on and finds no image.
+class CodecUse {
+  public:
+    CodecUse() {
+        if (!codecStartup()) reportRuntimeError(u"GDI+ (WindowsXP or later) support not present");
     }
-    ++codecUseCount;
-}
+    ~CodecUse() { end(); }
+    CodecUse(const CodecUse&) = delete;
+    CodecUse& operator=(const CodecUse&) = delete;
+    void end() {
+        if (active_) codecShutdown();
+        active_ = false;
+    }
 
-void ReleaseCodecs() {
-    if (codecUseCount != 0 && --codecUseCount == 0) codecShutdown();
-}
+  private:
+    bool active_ = true;
+};
 
-void UnlockImagePixels() {
-    if (lockedPixels != nullptr && currentImage != nullptr) codecUnlockPixels(currentImage);
-    lockedPixels = nullptr;
-}
+struct ImageCloser {
+    void operator()(CodecImage* image) const { codecClose(image); }
+};
+// An opened image; closed (its pixels unlocked with it) when it goes.
+using Image = std::unique_ptr<CodecImage, ImageCloser>;
 
-void CloseImage() {
-    UnlockImagePixels();
-    codecClose(currentImage);
-    currentImage = nullptr;
-}
-
-bool OpenImageResource(const char16_t* name) {
-    CloseImage();
-    // A system bitmap resource (Windows' RT_BITMAP) comes first, then the resource tables.
-    currentImage = codecOpenBitmapResource(name, maxSpritePixels);
-    if (currentImage != nullptr) return true;
+// A resource of that name: a system bitmap resource (Windows' RT_BITMAP) first, then the
+// resource tables. `found` tells whether a table has the name, decodable or not.
+Image openResource(const char16_t* name, bool& found) {
+    Image image(codecOpenBitmapResource(name, maxSpritePixels));
+    found = image != nullptr;
+    if (image) return image;
     ResourceData data;
-    if (findResource(name, resourceTypeBitmap, data) ||
-        findResource(name, resourceTypeBinaryData, data)) {
-        currentImage = codecOpenMemory(data.bytes, data.size, maxSpritePixels);
+    found = findResource(name, resourceTypeBitmap, data) ||
+            findResource(name, resourceTypeBinaryData, data);
+    if (found) image.reset(codecOpenMemory(data.bytes, data.size, maxSpritePixels));
+    return image;
+}
+
+// A resource of that name if there is one, else the file of that path. An image that exists
+// but cannot be decoded counts as missing: none is returned.
+Image openImage(const char16_t* name) {
+    bool found = false;
+    Image image = openResource(name, found);
+    if (image || found) return image;
+    return Image(codecOpenFile(name, maxSpritePixels));
+}
+
+// The image resized for a Load's request (w, h) under the scale and fit settings, which the
+// resize then uses up: the scale goes back to none, and a fit whose aspects agree with the
+// request's goes back to stretch. An image already of the requested size is kept, the settings
+// untouched. None when the size asked for is impossible: the load then has no pixels.
+Image resizeForLoad(Image image, std::int32_t w, std::int32_t h, SpriteSettings& settings,
+                    Color canvasClear) {
+    const std::int32_t iw = codecWidth(image.get()), ih = codecHeight(image.get());
+    if (iw == w && ih == h) return image;
+    const ResizeSize size =
+        resizeTarget(iw, ih, settings.resampleScaleX, settings.resampleScaleY, w, h);
+    settings.resampleScaleX = settings.resampleScaleY = 0.0f;
+    if (size.width < 1 || size.height < 1 ||
+        std::uint64_t(size.width) * std::uint64_t(size.height) > maxSpritePixels) {
+        return nullptr;
     }
-    return currentImage != nullptr;
-}
-
-bool OpenImageFile(const char16_t* path) {
-    CloseImage();
-    currentImage = codecOpenFile(path, maxSpritePixels);
-    return currentImage != nullptr;
-}
-
-// kind -1: a resource of that name if there is one, else a file; 1: a resource; else a file.
-// An image that exists but cannot be decoded counts as missing.
-bool OpenImage(const char16_t* name, std::int32_t kind) {
-    CloseImage();
-    if (kind == 1) return OpenImageResource(name);
-    if (kind != -1) return OpenImageFile(name);
-    if (OpenImageResource(name)) return true;
-    ResourceData data;
-    if (findResource(name, resourceTypeBitmap, data) ||
-        findResource(name, resourceTypeBinaryData, data)) {
-        return false;  // a resource that cannot be decoded
-    }
-    return OpenImageFile(name);
-}
-
-CodecImage* ResampleImage(const CodecImage* source, std::int32_t w, std::int32_t h) {
-    std::int32_t iw = codecWidth(source), ih = codecHeight(source);
-    SpriteSettings& settings = spriteSettings;
-    ResampleFit fit = resampleFit(iw, ih, w, h, settings.resampleFit);
+    const ResampleFit fit = resampleFit(iw, ih, size.width, size.height, settings.resampleFit);
     if (fit.aspectsAgree) settings.resampleFit = 0;
-    Color clear = settings.resampleClear == 1 ? canvas.clearColor : 0u;
+    const Color clear = settings.resampleClear == 1 ? canvasClear : 0u;
     CodecRectF from{float(fit.sourceX), float(fit.sourceY), float(fit.sourceWidth),
                     float(fit.sourceHeight)};
     if (!fit.draws) from.width = 0;  // nothing is drawn: the cleared image alone
-    return codecResample(source, w, h, clear, CodecRect{0, 0, w, h}, from,
-                         fit.mirroredEdges ? CodecEdge::Mirror : CodecEdge::Transparent);
+    return Image(codecResample(image.get(), size.width, size.height, clear,
+                               CodecRect{0, 0, size.width, size.height}, from,
+                               fit.mirroredEdges ? CodecEdge::Mirror : CodecEdge::Transparent));
 }
 
-std::int32_t ResizeImage(std::int32_t w, std::int32_t h) {
-    if (currentImage == nullptr) return 0;
-    std::int32_t iw = codecWidth(currentImage), ih = codecHeight(currentImage);
-    if (iw == w && ih == h) return 1;
-    SpriteSettings& settings = spriteSettings;
-    resizeTarget(iw, ih, settings.resampleScaleX, settings.resampleScaleY, w, h);
-    CodecImage* resized = nullptr;
-    if (w >= 1 && h >= 1 && std::uint64_t(w) * std::uint64_t(h) <= maxSpritePixels) {
-        resized = ResampleImage(currentImage, w, h);
-    }
-    CloseImage();
-    currentImage = resized;  // none when the size is impossible: the load then has no pixels
-    settings.resampleScaleX = settings.resampleScaleY = 0.0f;
-    return 1;
-}
+// The locked pixels of one image of a Load, rows back to back.
+struct ImagePixels {
+    const Color* pixels;
+    std::int32_t width, height;
+    std::size_t count() const { return std::size_t(width) * std::size_t(height); }
+};
 
-std::int32_t LockImagePixels() {
-    if (currentImage == nullptr) return 0;
-    lockedPixels = codecLockPixels(currentImage);
-    return lockedPixels != nullptr ? 1 : 0;
-}
-
-// Opens one image of a Load with the codecs acquired. A name that cannot be opened is reported
-// with `notFound` (the codecs released again), or, when reports are off for this load, fails
-// silently and turns them back on.
 enum class Opening { Opened, Reported, Silent };
-Opening OpenForLoad(const char16_t* name, const char16_t* notFound) {
-    AcquireCodecs();
-    if (OpenImage(name, -1)) return Opening::Opened;
-    ReleaseCodecs();
-    SpriteSettings& settings = spriteSettings;
-    if (settings.reportLoadErrors == 0) {
-        settings.reportLoadErrors = 1;
-        return Opening::Silent;
-    }
-    reportRuntimeError(notFound);
-    CloseImage();
-    return Opening::Reported;
-}
 
-// The end of one image of a Load.
-void FinishImage() {
-    UnlockImagePixels();
-    CloseImage();
-    ReleaseCodecs();
+// Opens one image of a Load, resizes it when w is not -1, and hands its locked pixels to `use`
+// (not called when the resize or the lock fails). A name that cannot be opened is reported
+// with `notFound`, or, when reports are off for this load, fails silently and turns them back
+// on.
+template <class Use>
+Opening withImage(const char16_t* name, const char16_t* notFound, std::int32_t w, std::int32_t h,
+                  SpriteSettings& settings, Use use) {
+    CodecUse codecs;
+    Image image = openImage(name);
+    if (!image) {
+        codecs.end();
+        if (settings.reportLoadErrors == 0) {
+            settings.reportLoadErrors = 1;
+            return Opening::Silent;
+        }
+        reportRuntimeError(notFound);
+        return Opening::Reported;
+    }
+    if (w != -1) image = resizeForLoad(std::move(image), w, h, settings, canvas.clearColor);
+    const Color* pixels = codecLockPixels(image.get());
+    if (pixels != nullptr) {
+        use(ImagePixels{pixels, codecWidth(image.get()), codecHeight(image.get())});
+        codecUnlockPixels(image.get());
+    }
+    return Opening::Opened;
 }
 
 bool isWhite(Color tint) {
@@ -155,14 +145,19 @@ Color tinted(Color p, Color tint, Color alpha) {
     return out;
 }
 
-// A new block for the current image's pixels, setting the sprite's size; null if impossible.
-Color* allocateFor(BaseSPR& sprite) {
-    std::int32_t w = codecWidth(currentImage), h = codecHeight(currentImage);
-    auto* block =
-        static_cast<Color*>(alignedAlloc(std::uint32_t(w) * std::uint32_t(h) * 4u, 16, 0));
-    if (block != nullptr) {
-        sprite.width = w;
-        sprite.height = h;
+// A new block for an image's pixels, tinted (a white tint leaves them as they are), with their
+// own alpha or, with `opaque`, 255; the sprite takes the image's size. Null if impossible.
+Color* convertedPixels(const ImagePixels& image, Color tint, bool opaque, BaseSPR& sprite) {
+    auto* block = static_cast<Color*>(
+        alignedAlloc(std::uint32_t(image.width) * std::uint32_t(image.height) * 4u, 16, 0));
+    if (block == nullptr) return nullptr;
+    sprite.width = image.width;
+    sprite.height = image.height;
+    const Color alpha = opaque ? 0xFF000000u : 0u;
+    const bool plain = isWhite(tint);
+    for (std::size_t i = 0, n = image.count(); i < n; ++i) {
+        const Color p = image.pixels[i] | alpha;
+        block[i] = plain ? p : tinted(p, tint, p);
     }
     return block;
 }
@@ -185,52 +180,37 @@ std::int32_t BaseSPR::Load(const char16_t* name, const char16_t* maskName, std::
     alphaVaries = 0;
 
     if (name != nullptr) {
-        Opening opened =
-            OpenForLoad(name, u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found");
+        const Opening opened =
+            withImage(name, u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found", w, h,
+                      settings, [&](const ImagePixels& image) {
+                          pixels = convertedPixels(image, settings.loadTint, false, *this);
+                          if (pixels == nullptr) return;
+                          const Color a0 = image.pixels[0] >> 24;
+                          for (std::size_t i = 0, n = image.count(); i < n; ++i) {
+                              if ((image.pixels[i] >> 24) != a0) alphaVaries = 1;
+                          }
+                      });
         if (opened == Opening::Silent) return 0;
-        if (opened == Opening::Opened) {
-            if (w != -1) ResizeImage(w, h);
-            if (LockImagePixels() != 0) pixels = allocateFor(*this);
-            if (pixels != nullptr) {
-                std::size_t n = std::size_t(width) * std::size_t(height);
-                Color a0 = lockedPixels[0] >> 24;
-                bool plain = isWhite(settings.loadTint);
-                for (std::size_t i = 0; i < n; ++i) {
-                    Color p = lockedPixels[i];
-                    pixels[i] = plain ? p : tinted(p, settings.loadTint, p);
-                    if ((p >> 24) != a0) alphaVaries = 1;
-                }
-            }
-            FinishImage();
-        }
     }
 
     if (maskName != nullptr) {
-        Opening opened = OpenForLoad(maskName, u"JPG, GIF, PNG or BMP Resource Not Found");
-        if (opened == Opening::Silent) return 0;
-        if (opened == Opening::Opened) {
-            alphaVaries = 1;
-            if (w != -1) ResizeImage(w, h);
-            if (LockImagePixels() != 0) {
-                std::size_t n =
-                    std::size_t(codecWidth(currentImage)) * std::size_t(codecHeight(currentImage));
-                if (pixels != nullptr) {
-                    // At most as many alpha bytes as the sprite has pixels.
-                    std::size_t count = std::min(n, std::size_t(width) * std::size_t(height));
-                    for (std::size_t i = 0; i < count; ++i) {
-                        pixels[i] = (pixels[i] & 0x00FFFFFFu) | ((lockedPixels[i] & 0xFFu) << 24);
-                    }
-                } else if ((pixels = allocateFor(*this)) != nullptr) {
-                    bool plain = isWhite(settings.loadTint);
-                    for (std::size_t i = 0; i < n; ++i) {
-                        Color p = lockedPixels[i];
-                        pixels[i] =
-                            plain ? (p | 0xFF000000u) : tinted(p, settings.loadTint, 0xFF000000u);
-                    }
+        const Opening opened = withImage(
+            maskName, u"JPG, GIF, PNG or BMP Resource Not Found", w, h, settings,
+            [&](const ImagePixels& mask) {
+                if (pixels == nullptr) {
+                    pixels = convertedPixels(mask, settings.loadTint, true, *this);
+                    return;
                 }
-            }
-            FinishImage();
-        }
+                // The mask's blue channel becomes the alpha, for at most as many pixels as the
+                // sprite has.
+                const std::size_t count =
+                    std::min(mask.count(), std::size_t(width) * std::size_t(height));
+                for (std::size_t i = 0; i < count; ++i) {
+                    pixels[i] = (pixels[i] & 0x00FFFFFFu) | ((mask.pixels[i] & 0xFFu) << 24);
+                }
+            });
+        if (opened == Opening::Silent) return 0;
+        if (opened == Opening::Opened) alphaVaries = 1;
     }
 
     dotSize = (settings.loadDotSize == 0 || (settings.loadDotSize & 1) != 0)

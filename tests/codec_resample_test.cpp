@@ -1,6 +1,4 @@
 // Resampling: the geometry of source and destination rectangles, the edges, and alpha.
-#if defined(VELLICA_IMAGE_CODECS)
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -521,4 +519,3 @@ TEST(CodecResample, RefusedArguments) {
 }  // namespace
 }  // namespace vellica
 
-#endif  // VELLICA_IMAGE_CODECS

@@ -1,7 +1,5 @@
 // Image decoding: every format and layout against independently computed pixels, and every
 // kind of bad input refused without harm.
-#if defined(VELLICA_IMAGE_CODECS)
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -708,4 +706,3 @@ TEST(CodecHandle, LockingAndNullHandles) {
 }  // namespace
 }  // namespace vellica
 
-#endif  // VELLICA_IMAGE_CODECS

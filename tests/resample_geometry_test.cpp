@@ -18,10 +18,9 @@ TEST(ResampleGeometry, ResizeTargets) {
         {64, 48, 0.000001f, 0, 16, 12, 16, 12},  // too small to count
     };
     for (const Case& c : cases) {
-        std::int32_t w = c.w, h = c.h;
-        resizeTarget(c.iw, c.ih, c.scaleX, c.scaleY, w, h);
-        EXPECT_EQ(w, c.expectW) << c.iw << "x" << c.ih;
-        EXPECT_EQ(h, c.expectH) << c.iw << "x" << c.ih;
+        const ResizeSize size = resizeTarget(c.iw, c.ih, c.scaleX, c.scaleY, c.w, c.h);
+        EXPECT_EQ(size.width, c.expectW) << c.iw << "x" << c.ih;
+        EXPECT_EQ(size.height, c.expectH) << c.iw << "x" << c.ih;
     }
 }
 

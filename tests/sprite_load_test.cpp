@@ -2,10 +2,21 @@
 // resizing, tint and alpha masks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "canvas_fixture.h"
 #include "platform/resources.h"
@@ -160,6 +171,54 @@ TEST_F(SpriteLoadTest, FilesByPath) {
     EXPECT_EQ(sprite.width, 64);
     EXPECT_EQ(sprite.height, 48);
     std::remove(path.c_str());
+}
+
+// A path that names no regular file fails at once as a missing image does: a FIFO or pipe is
+// not waited on for a writer, a device is not read (an endless one would fill memory).
+TEST_F(SpriteLoadTest, WhatIsNoRegularFileIsAMissingImage) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "vellica_sprite_special";
+    fs::create_directories(dir);
+    std::vector<std::u16string> paths = {dir.u16string()};
+#ifdef _WIN32
+    const wchar_t pipeName[] = L"\\\\.\\pipe\\vellica_sprite_load";
+    HANDLE pipe = CreateNamedPipeW(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    paths.push_back(reinterpret_cast<const char16_t*>(pipeName));
+    paths.push_back(u"NUL");
+    paths.push_back(u"CON");
+#else
+    const fs::path fifo = dir / "fifo.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    paths.push_back(fifo.u16string());
+    paths.push_back(u"/dev/null");
+    paths.push_back(u"/dev/zero");
+#endif
+    for (const std::u16string& path : paths) {
+        SCOPED_TRACE(fs::path(path).string());
+        backend.boxes.clear();
+        std::future<bool> loaded = std::async(std::launch::async, [&path] {
+            BaseSPR sprite(path.c_str(), nullptr, -1, -1);
+            return sprite.pixels != nullptr;
+        });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load still waits";
+#ifndef _WIN32
+            // Lets a reader blocked on the FIFO go: a writer comes and leaves.
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+#endif
+        }
+        EXPECT_FALSE(loaded.get());
+        ASSERT_EQ(backend.boxes.size(), 1u);
+        EXPECT_EQ(backend.boxes[0].text,
+                  u"BaseSPR : Load : JPG, GIF, PNG or BMP Resource Not Found");
+    }
+#ifdef _WIN32
+    CloseHandle(pipe);
+#endif
+    fs::remove_all(dir);
 }
 
 TEST_F(SpriteLoadTest, ResizeRequestsAndScaleSettings) {

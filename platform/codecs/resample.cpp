@@ -134,11 +134,6 @@ bool setSampling(pixman_image_t* source, double scaleX, double offsetX, double s
     return ok;
 }
 
-bool finite(const CodecRectF& r) {
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
-           std::isfinite(r.height);
-}
-
 std::uint32_t channel(std::uint32_t argb, int shift) {
     return (argb >> shift) & 0xFFu;
 }
@@ -218,24 +213,16 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
                           std::uint32_t clearColor, const CodecRect& dest, const CodecRectF& source,
                           CodecEdge edge) {
     if (image == nullptr || image->locked || !image->pixels) return nullptr;
-    if (!codec::sizeAllowed(width, height, kCodecMaxPixels)) return nullptr;
     try {
-        auto result = std::make_unique<CodecImage>();
-        if (!codec::allocatePixels(*result, width, height)) return nullptr;
-        std::fill_n(result->pixels.get(), std::size_t(width) * std::size_t(height), clearColor);
-
-        // The destination rectangle clipped to the image, in 64 bits: x + width may overflow.
-        const std::int64_t x0 = std::max<std::int64_t>(dest.x, 0);
-        const std::int64_t y0 = std::max<std::int64_t>(dest.y, 0);
-        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{dest.x} + dest.width, width);
-        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{dest.y} + dest.height, height);
-        const bool draws = dest.width > 0 && dest.height > 0 && x0 < x1 && y0 < y1 &&
-                           finite(source) && source.width > 0 && source.height > 0;
-        if (draws && !drawScaled(*image, *result, dest, source, std::int32_t(x0), std::int32_t(y0),
-                                 std::int32_t(x1 - x0), std::int32_t(y1 - y0), edge)) {
+        codec::ResampleTarget target =
+            codec::startResample(width, height, clearColor, dest, source);
+        if (!target.image) return nullptr;
+        const CodecRect& c = target.clipped;
+        if (target.draws &&
+            !drawScaled(*image, *target.image, dest, source, c.x, c.y, c.width, c.height, edge)) {
             return nullptr;
         }
-        return result.release();
+        return target.image.release();
     } catch (...) {
         return nullptr;
     }

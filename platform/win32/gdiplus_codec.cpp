@@ -26,8 +26,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "platform/codecs/codec_core.h"
 #include "platform/codecs/codec_image.h"
 #include "platform/codecs/format_rules.h"
 #include "platform/codecs/image_codec.h"
@@ -137,18 +139,6 @@ struct StreamOwner {
 
 // ---- Pixels -----------------------------------------------------------------------------------
 
-std::unique_ptr<CodecImage> newImage(std::int32_t width, std::int32_t height) {
-    auto image = std::unique_ptr<CodecImage>(new (std::nothrow) CodecImage);
-    if (!image) return nullptr;
-    const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height);
-    if (count > SIZE_MAX / sizeof(std::uint32_t)) return nullptr;  // beyond a 32-bit process
-    image->pixels.reset(new (std::nothrow) std::uint32_t[std::size_t(count)]);
-    if (!image->pixels) return nullptr;
-    image->width = width;
-    image->height = height;
-    return image;
-}
-
 // How the pixels of a decoded bitmap become straight ARGB.
 enum class Conversion {
     Argb,     // as GDI+ converts them to PixelFormat32bppARGB
@@ -184,10 +174,10 @@ std::unique_ptr<CodecImage> copyPixels(Gdiplus::GpBitmap* bitmap, std::uint64_t 
     UINT width = 0, height = 0;
     if (flat::GdipGetImageWidth(bitmap, &width) != Gdiplus::Ok ||
         flat::GdipGetImageHeight(bitmap, &height) != Gdiplus::Ok ||
-        !win32::imageSizeAllowed(width, height, maxPixels)) {
+        !codec::sizeAllowed(width, height, maxPixels)) {
         return nullptr;
     }
-    auto image = newImage(std::int32_t(width), std::int32_t(height));
+    auto image = codec::newImage(std::int32_t(width), std::int32_t(height));
     if (!image) return nullptr;
 
     Gdiplus::PixelFormat format = PixelFormat32bppARGB;
@@ -240,7 +230,7 @@ std::unique_ptr<CodecImage> toDeclaredSize(std::unique_ptr<CodecImage> decoded,
     if (!decoded) return nullptr;
     const std::int32_t w = decoded->width, h = decoded->height;
     if (w == layout.width && h == layout.height) return decoded;
-    if (layout.format != win32::ImageFormat::Gif) return nullptr;
+    if (layout.format != codec::ImageFormat::Gif) return nullptr;
     std::int32_t left = 0, top = 0;
     if (w == layout.frameWidth && h == layout.frameHeight) {
         left = layout.frameLeft;
@@ -249,7 +239,7 @@ std::unique_ptr<CodecImage> toDeclaredSize(std::unique_ptr<CodecImage> decoded,
         return nullptr;
     }
     // Sizes from the checked layout: the frame, or the screen, lies inside width x height.
-    std::unique_ptr<CodecImage> placed = newImage(layout.width, layout.height);
+    std::unique_ptr<CodecImage> placed = codec::newImage(layout.width, layout.height);
     if (!placed) return nullptr;
     std::fill_n(placed->pixels.get(), std::size_t(layout.width) * std::size_t(layout.height), 0u);
     for (std::int32_t y = 0; y < h; ++y) {
@@ -270,10 +260,10 @@ constexpr std::size_t kOs2HeaderExtra = 64 - 40;
 
 // The size of the copy.
 std::size_t copySize(std::size_t size, const win32::ImageLayout& layout) {
-    if (layout.format == win32::ImageFormat::Gif && !layout.gifColourTable) {
+    if (layout.format == codec::ImageFormat::Gif && !layout.gifColourTable) {
         return size + kGifDefaultTableBytes;
     }
-    if (layout.format == win32::ImageFormat::Bmp && layout.bmpOs2Header) {
+    if (layout.format == codec::ImageFormat::Bmp && layout.bmpOs2Header) {
         return size - kOs2HeaderExtra;
     }
     return size;
@@ -283,7 +273,7 @@ std::size_t copySize(std::size_t size, const win32::ImageLayout& layout) {
 // descriptor, an OS/2 BMP its pixels after the 64-byte header.
 void writeCopy(const std::uint8_t* data, std::size_t size, const win32::ImageLayout& layout,
                std::uint8_t* copy) {
-    if (layout.format == win32::ImageFormat::Gif && !layout.gifColourTable) {
+    if (layout.format == codec::ImageFormat::Gif && !layout.gifColourTable) {
         std::memcpy(copy, data, 13);
         copy[10] = std::uint8_t(copy[10] | 0x87);  // a global table of 2^(7 + 1) entries
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -293,7 +283,7 @@ void writeCopy(const std::uint8_t* data, std::size_t size, const win32::ImageLay
             copy[13 + 3 * i + 2] = std::uint8_t(colour);
         }
         std::memcpy(copy + 13 + kGifDefaultTableBytes, data + 13, size - 13);
-    } else if (layout.format == win32::ImageFormat::Bmp && layout.bmpOs2Header) {
+    } else if (layout.format == codec::ImageFormat::Bmp && layout.bmpOs2Header) {
         auto put32 = [copy](std::size_t at, std::size_t v) {
             for (int i = 0; i < 4; ++i) copy[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
         };
@@ -334,8 +324,8 @@ CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint6
         bitmap.bitmap == nullptr) {
         return nullptr;
     }
-    const Conversion conversion = layout.format == win32::ImageFormat::Bmp   ? Conversion::Opaque
-                                  : layout.format == win32::ImageFormat::Gif ? Conversion::Palette
+    const Conversion conversion = layout.format == codec::ImageFormat::Bmp   ? Conversion::Opaque
+                                  : layout.format == codec::ImageFormat::Gif ? Conversion::Palette
                                                                              : Conversion::Argb;
     std::unique_ptr<CodecImage> image =
         toDeclaredSize(copyPixels(bitmap.bitmap, maxPixels, conversion), layout);
@@ -343,38 +333,7 @@ CodecImage* decodeChecked(const std::uint8_t* data, std::size_t size, std::uint6
     return image.release();
 }
 
-// Files above this size are refused before reading; no image this framework loads is near it.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
-
-// Reads a plain file whole. A directory does not open (no backup semantics), and a device
-// (CON, a pipe) is refused, so that a name never blocks waiting for input.
-bool readWholeFile(const char16_t* path, std::vector<std::uint8_t>& out) {
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0 &&
-              size.QuadPart >= 0 && std::uint64_t(size.QuadPart) <= kMaxFileBytes;
-    if (ok) {
-        out.resize(std::size_t(size.QuadPart));
-        std::size_t done = 0;
-        while (ok && done < out.size()) {
-            const DWORD want = DWORD(std::min<std::size_t>(out.size() - done, 1u << 20));
-            DWORD got = 0;
-            ok = ReadFile(file, out.data() + done, want, &got, nullptr) != 0 && got > 0;
-            done += got;
-        }
-    }
-    CloseHandle(file);
-    return ok;
-}
-
 // ---- Resampling -------------------------------------------------------------------------------
-
-bool finite(const CodecRectF& r) {
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
-           std::isfinite(r.height);
-}
 
 // The geometry the codec interface allows: a source whose coordinates, and reduction factors,
 // stay below 32767 (what a 16.16 fixed-point filter represents on every system), measured in
@@ -478,18 +437,6 @@ CodecImage* codecOpenMemory(const void* bytes, std::size_t size, std::uint64_t m
     return decodeChecked(data, size, maxPixels, layout);
 }
 
-CodecImage* codecOpenFile(const char16_t* path, std::uint64_t maxPixels) {
-    if (path == nullptr || path[0] == 0) return nullptr;
-    try {
-        // Read whole and decoded from memory, so a file passes the same check as any bytes.
-        std::vector<std::uint8_t> bytes;
-        if (!readWholeFile(path, bytes)) return nullptr;
-        return codecOpenMemory(bytes.data(), bytes.size(), maxPixels);
-    } catch (...) {
-        return nullptr;  // the buffer could not grow
-    }
-}
-
 CodecImage* codecOpenBitmapResource(const char16_t* name, std::uint64_t maxPixels) {
     if (name == nullptr || name[0] == 0) return nullptr;
     // The executable's own module; its resources live as long as the process.
@@ -517,21 +464,10 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
                           std::uint32_t clearColor, const CodecRect& dest, const CodecRectF& source,
                           CodecEdge edge) {
     if (image == nullptr || image->locked || !image->pixels) return nullptr;
-    if (!win32::imageSizeAllowed(width, height, kCodecMaxPixels)) return nullptr;
-    std::unique_ptr<CodecImage> result = newImage(width, height);
-    if (!result) return nullptr;
-    // The clear colour is written directly: exact for every alpha, where a clear through GDI+
-    // may round a translucent colour through premultiplication.
-    std::fill_n(result->pixels.get(), std::size_t(width) * std::size_t(height), clearColor);
-
-    // The destination rectangle clipped to the result, in 64 bits: x + width may overflow.
-    const std::int64_t x0 = std::max<std::int64_t>(dest.x, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(dest.y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{dest.x} + dest.width, width);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{dest.y} + dest.height, height);
-    const bool draws = dest.width > 0 && dest.height > 0 && x0 < x1 && y0 < y1 && finite(source) &&
-                       source.width > 0 && source.height > 0;
-    if (!draws) return result.release();
+    codec::ResampleTarget target = codec::startResample(width, height, clearColor, dest, source);
+    if (!target.image) return nullptr;
+    std::unique_ptr<CodecImage> result = std::move(target.image);
+    if (!target.draws) return result.release();
 
     CodecRect to = dest;
     CodecRectF from = source;
@@ -540,14 +476,14 @@ CodecImage* codecResample(const CodecImage* image, std::int32_t width, std::int3
                        std::int64_t{dest.y} + dest.height < kExactCoordinate;
     if (!exact) {
         // Only the clipped part is drawn, from the matching part of the source.
+        const CodecRect& c = target.clipped;
         const double scaleX = double(source.width) / dest.width;
         const double scaleY = double(source.height) / dest.height;
-        from.x = float(source.x + double(x0 - dest.x) * scaleX);
-        from.y = float(source.y + double(y0 - dest.y) * scaleY);
-        from.width = float(double(x1 - x0) * scaleX);
-        from.height = float(double(y1 - y0) * scaleY);
-        to = CodecRect{std::int32_t(x0), std::int32_t(y0), std::int32_t(x1 - x0),
-                       std::int32_t(y1 - y0)};
+        from.x = float(source.x + double(std::int64_t{c.x} - dest.x) * scaleX);
+        from.y = float(source.y + double(std::int64_t{c.y} - dest.y) * scaleY);
+        from.width = float(double(c.width) * scaleX);
+        from.height = float(double(c.height) * scaleY);
+        to = c;
     }
     // A strong reduction is area-averaged first (codec_image.h): GDI+ then never filters more
     // than a few dozen source pixels into one, whatever the ratio, and the source rectangle is

@@ -20,16 +20,8 @@ std::uint32_t be16(const std::uint8_t* p) {
 std::uint32_t be32(const std::uint8_t* p) {
     return be16(p) << 16 | be16(p + 2);
 }
-std::uint32_t le16(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
-
-bool startsWith(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t n) {
-    return size >= n && std::memcmp(data, magic, n) == 0;
-}
+using codec::readLe16;
+using codec::readLe32;
 
 // ---- PNG --------------------------------------------------------------------------------------
 
@@ -97,7 +89,7 @@ bool checkPng(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
             const std::uint32_t depth = body[8];
             const int channels = pngChannels(body[9], depth);
             if (channels == 0 || body[10] != 0 || body[11] != 0 || body[12] > 1) return false;
-            if (!imageSizeAllowed(std::int64_t(width), std::int64_t(height), maxPixels)) {
+            if (!codec::sizeAllowed(std::int64_t(width), std::int64_t(height), maxPixels)) {
                 return false;
             }
             bitsPerPixel = std::uint64_t(channels) * depth;
@@ -140,8 +132,8 @@ constexpr std::uint64_t kGifPixelsPerByte = 11000;
 bool checkGif(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
               ImageLayout& layout) {
     if (size < 13) return false;
-    const std::uint64_t screenWidth = le16(data + 6);
-    const std::uint64_t screenHeight = le16(data + 8);
+    const std::uint64_t screenWidth = readLe16(data + 6);
+    const std::uint64_t screenHeight = readLe16(data + 8);
     std::size_t pos = 13;
     if ((data[10] & 0x80) != 0) pos += std::size_t(3) << ((data[10] & 7) + 1);
     for (;;) {
@@ -156,10 +148,10 @@ bool checkGif(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
         }
         if (block != 0x2C) return false;  // the trailer before any frame, or no GIF block
         if (size - pos < 10) return false;
-        const std::uint64_t left = le16(data + pos + 1);
-        const std::uint64_t top = le16(data + pos + 3);
-        const std::uint64_t width = le16(data + pos + 5);
-        const std::uint64_t height = le16(data + pos + 7);
+        const std::uint64_t left = readLe16(data + pos + 1);
+        const std::uint64_t top = readLe16(data + pos + 3);
+        const std::uint64_t width = readLe16(data + pos + 5);
+        const std::uint64_t height = readLe16(data + pos + 7);
         const std::uint8_t flags = data[pos + 9];
         pos += 10;
         layout.gifColourTable = (data[10] & 0x80) != 0 || (flags & 0x80) != 0;
@@ -178,7 +170,7 @@ bool checkGif(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
         // A frame reaching past the logical screen widens the image to hold it.
         const std::uint64_t fullWidth = std::max(screenWidth, left + width);
         const std::uint64_t fullHeight = std::max(screenHeight, top + height);
-        if (!imageSizeAllowed(std::int64_t(fullWidth), std::int64_t(fullHeight), maxPixels)) {
+        if (!codec::sizeAllowed(std::int64_t(fullWidth), std::int64_t(fullHeight), maxPixels)) {
             return false;
         }
         layout.width = std::int32_t(fullWidth);
@@ -238,7 +230,7 @@ bool checkJpeg(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixe
                 return false;
             }
             // A height of 0 is to be given later by a DNL marker: not supported.
-            if (!imageSizeAllowed(std::int64_t(width), std::int64_t(height), maxPixels)) {
+            if (!codec::sizeAllowed(std::int64_t(width), std::int64_t(height), maxPixels)) {
                 return false;
             }
             std::uint64_t maxH = 1, maxV = 1;
@@ -287,66 +279,9 @@ bool checkJpeg(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixe
 
 // ---- BMP --------------------------------------------------------------------------------------
 
-constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3,
-                        kBiAlphaBitfields = 6;
-
-struct BmpHeader {
-    std::int64_t width = 0;
-    std::int64_t height = 0;  // negative: rows stored top-down
-    std::uint32_t bitCount = 0;
-    std::uint32_t compression = kBiRgb;
-    std::uint32_t colorsUsed = 0;
-    std::size_t headerEnd = 0;  // offset of the first byte after the header (and its masks)
-    std::size_t paletteEntryBytes = 4;
-};
-
-// The header that starts at `info` (size `available` bytes): the OS/2 core header (12 bytes)
-// or a Windows info header of 40, 52, 56, 108 or 124 bytes. `base` is its offset in the file.
-bool readBmpHeader(const std::uint8_t* info, std::size_t available, std::size_t base,
-                   BmpHeader& h) {
-    if (available < 4) return false;
-    const std::uint32_t headerSize = le32(info);
-    if (headerSize == 12) {
-        if (available < 12) return false;
-        h.width = le16(info + 4);
-        h.height = le16(info + 6);
-        h.bitCount = le16(info + 10);
-        h.paletteEntryBytes = 3;
-        h.headerEnd = base + 12;
-        return true;
-    }
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
-        headerSize != 108 && headerSize != 124) {
-        return false;
-    }
-    if (available < headerSize) return false;
-    h.width = std::int32_t(le32(info + 4));
-    h.height = std::int32_t(le32(info + 8));
-    h.bitCount = le16(info + 14);
-    h.compression = le32(info + 16);
-    h.colorsUsed = le32(info + 32);
-    // The OS/2 2.x header begins as the 40-byte one; its compressions 3 and 4 are Huffman and
-    // RLE24 codes, refused.
-    if (headerSize == 64 && h.compression > kBiRle4) return false;
-    h.headerEnd = base + headerSize;
-    if (headerSize == 40 && (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields)) {
-        // The masks follow a 40-byte header (a fourth, for alpha, with alpha bit fields).
-        const std::size_t maskBytes = h.compression == kBiAlphaBitfields ? 16 : 12;
-        if (available - headerSize < maskBytes) return false;
-        h.headerEnd += maskBytes;
-    }
-    return true;
-}
-
-bool bmpLayoutValid(const BmpHeader& h) {
-    const std::uint32_t bits = h.bitCount;
-    const std::uint32_t c = h.compression;
-    const bool topDown = h.height < 0;
-    return (c == kBiRgb &&
-            (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
-           ((c == kBiBitfields || c == kBiAlphaBitfields) && (bits == 16 || bits == 32)) ||
-           (c == kBiRle8 && bits == 8 && !topDown) || (c == kBiRle4 && bits == 4 && !topDown);
-}
+using codec::BmpHeader;
+using codec::kBiRle4;
+using codec::kBiRle8;
 
 // Walks the run-length codes from `pos` on: they must reach the end-of-bitmap code, or fill
 // every row, without running past the file. With `pixels` (width x height, top-down), every
@@ -406,15 +341,17 @@ bool walkRunLength(const std::uint8_t* data, std::size_t size, std::size_t pos, 
 bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
               ImageLayout& layout) {
     if (size < 14) return false;
-    const std::size_t pixelOffset = le32(data + 10);
+    const std::size_t pixelOffset = readLe32(data + 10);
     BmpHeader h;
-    if (!readBmpHeader(data + 14, size - 14, 14, h)) return false;
+    if (!codec::readBmpHeader(data + 14, size - 14, 14, h)) return false;
     const std::int64_t height = h.height < 0 ? -h.height : h.height;
-    if (!imageSizeAllowed(h.width, height, maxPixels) || !bmpLayoutValid(h)) return false;
+    if (!codec::sizeAllowed(h.width, height, maxPixels) || !codec::bmpLayoutValid(h)) {
+        return false;
+    }
     layout.width = std::int32_t(h.width);
     layout.height = std::int32_t(height);
     layout.pixelOffset = pixelOffset;
-    layout.bmpOs2Header = le32(data + 14) == 64;
+    layout.bmpOs2Header = h.headerSize == 64;
     std::uint32_t count = 0;
     if (!codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, pixelOffset,
                                   h.paletteEntryBytes, count)) {
@@ -434,46 +371,25 @@ bool checkBmp(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixel
         return walkRunLength(data, size, pixelOffset, h.compression == kBiRle4,
                              std::uint64_t(h.width), std::uint64_t(height), nullptr, 0);
     }
-    // All rows present; the last one may lack its padding.
-    const std::uint64_t rowBits = std::uint64_t(h.width) * h.bitCount;
-    const std::uint64_t needed =
-        (rowBits + 31) / 32 * 4 * std::uint64_t(height - 1) + (rowBits + 7) / 8;
-    return needed <= size - pixelOffset;
+    return codec::bmpRowsPresent(size, pixelOffset, h);
 }
 
 }  // namespace
 
-ImageFormat sniffImageFormat(const std::uint8_t* data, std::size_t size) {
-    if (startsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) return ImageFormat::Png;
-    if (startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6)) {
-        return ImageFormat::Gif;
-    }
-    if (startsWith(data, size, "\xff\xd8\xff", 3)) return ImageFormat::Jpeg;
-    if (startsWith(data, size, "BM", 2)) return ImageFormat::Bmp;
-    return ImageFormat::Unknown;
-}
-
-bool imageSizeAllowed(std::int64_t width, std::int64_t height, std::uint64_t maxPixels) {
-    if (width < 1 || height < 1 || width > kCodecMaxDimension || height > kCodecMaxDimension) {
-        return false;
-    }
-    return std::uint64_t(width) * std::uint64_t(height) <= maxPixels;
-}
-
 bool checkImageFile(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
                     ImageLayout& layout) {
     layout = ImageLayout{};
-    layout.format = data != nullptr ? sniffImageFormat(data, size) : ImageFormat::Unknown;
+    layout.format = codec::sniffFormat(data, size);
     switch (layout.format) {
-        case ImageFormat::Png:
+        case codec::ImageFormat::Png:
             return checkPng(data, size, maxPixels, layout);
-        case ImageFormat::Gif:
+        case codec::ImageFormat::Gif:
             return checkGif(data, size, maxPixels, layout);
-        case ImageFormat::Jpeg:
+        case codec::ImageFormat::Jpeg:
             return checkJpeg(data, size, maxPixels, layout);
-        case ImageFormat::Bmp:
+        case codec::ImageFormat::Bmp:
             return checkBmp(data, size, maxPixels, layout);
-        case ImageFormat::Unknown:
+        case codec::ImageFormat::Unknown:
             break;
     }
     return false;
@@ -490,11 +406,13 @@ void paintRunLengthGaps(const std::uint8_t* data, std::size_t size, const ImageL
 bool checkDibResource(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {
     BmpHeader h;
     // A resource goes to the system decoder as it is: only the headers it reads.
-    if (data == nullptr || !readBmpHeader(data, size, 0, h) || le32(data) == 64) return false;
+    if (data == nullptr || !codec::readBmpHeader(data, size, 0, h) || h.headerSize == 64) {
+        return false;
+    }
     const std::int64_t height = h.height < 0 ? -h.height : h.height;
     // The pixels follow the palette: only the colour count can be wrong.
     std::uint32_t colours = 0;
-    return imageSizeAllowed(h.width, height, maxPixels) && bmpLayoutValid(h) &&
+    return codec::sizeAllowed(h.width, height, maxPixels) && codec::bmpLayoutValid(h) &&
            codec::bmpPaletteEntries(h.bitCount, h.colorsUsed, h.headerEnd, SIZE_MAX,
                                     h.paletteEntryBytes, colours);
 }

@@ -13,20 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/codecs/codec_core.h"
+
 namespace vellica::win32 {
-
-enum class ImageFormat { Unknown, Png, Gif, Jpeg, Bmp };
-
-// The format is told by the first bytes only: PNG, GIF87a/GIF89a, JPEG (FF D8 FF) or BM.
-ImageFormat sniffImageFormat(const std::uint8_t* data, std::size_t size);
-
-// True when a width x height image is allowed: both sides in 1..kCodecMaxDimension and at most
-// maxPixels pixels. Takes 64-bit sides so that unchecked header values can be passed.
-bool imageSizeAllowed(std::int64_t width, std::int64_t height, std::uint64_t maxPixels);
 
 // What the file declares, as far as the decoded result depends on it.
 struct ImageLayout {
-    ImageFormat format = ImageFormat::Unknown;
+    codec::ImageFormat format = codec::ImageFormat::Unknown;
     // The size of the decoded image. For a GIF, the logical screen, widened to hold a first
     // frame that reaches past it.
     std::int32_t width = 0;
