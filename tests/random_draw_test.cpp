@@ -25,7 +25,7 @@
 #include "canvas/fill.h"
 #include "canvas_fixture.h"
 #include "host/config.h"
-#include "host/memory.h"
+#include "platform/memory.h"
 #include "raster/disc.h"
 #include "raster/kernels.h"
 #include "sprites/font.h"
@@ -105,7 +105,7 @@ class RandomDrawStorm {
         if (kind < 30) {
             fillRect(coordinate(), coordinate(), coordinate(), coordinate(), rng_.bits(), mode());
         } else if (kind < 60) {
-            drawDisc(coordinate(), coordinate(), radius(), rng_.bits(), mode());
+            drawDisc(canvasTarget(), coordinate(), coordinate(), radius(), rng_.bits(), mode());
         } else if (kind < 85) {
             sprite();
         } else if (kind < 95) {
