@@ -93,7 +93,17 @@ void HeadlessPlatform::requestClose() {
             bool done = false;
             queue_.push_back({wm::Close, 0, 0, &done});
             queueChanged_.notify_all();
-            queueChanged_.wait(held, [&] { return done || quit_; });
+            // The window thread writes `done`, which lives on this stack, when it has handled the
+            // Close. If the loop ends first, the Close is either still queued (taken back here) or
+            // being handled at this moment: then this frame must outlive the handler's write.
+            auto queued = [&] {
+                for (const Message& m : queue_) {
+                    if (m.done == &done) return true;
+                }
+                return false;
+            };
+            queueChanged_.wait(held, [&] { return done || (quit_ && queued()); });
+            if (!done) std::erase_if(queue_, [&](const Message& m) { return m.done == &done; });
         }
     }
     worker.parkIfStopped();
