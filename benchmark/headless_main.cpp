@@ -1,6 +1,4 @@
 // tessaloria-headless: the benchmark without a display, driven by flags and a key script.
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -8,15 +6,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "benchmark/key_script.h"
 #include "benchmark/tessaloria.h"
+#include "host/entry/headless_entry.h"
 #include "host/host.h"
 #include "input/input.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/png_snapshot.h"
 
 using namespace vellica;
 
@@ -122,18 +118,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-void readScript(const std::string& path, HeadlessPlatform& system) {
-    std::vector<tessaloria::KeyScriptEvent> events;
-    {
-        std::string text, error;  // the text goes before the events are scheduled
-        if (!tessaloria::readKeyScript(path, text, error) ||
-            !tessaloria::parseKeyScript(text, path, events, error)) {
-            fail(error);
-        }
-    }
-    for (const auto& e : events) system.schedule({e.frame, e.message, e.wParam, e.lParam});
-}
-
 bool quiet = false;
 std::string lastStatus;
 
@@ -144,26 +128,6 @@ void printStatus(const char* text) {
     if ((std::printf("%s\n", text) < 0 || std::fflush(stdout) != 0) && stdoutError == 0) {
         stdoutError = errno != 0 ? errno : EIO;
     }
-}
-
-// The termination signals close the run the way the window's close box does: a thread of its own
-// waits for them (they are blocked in every thread) and posts a Close to the window thread. A
-// second signal ends the process at once.
-void closeOnSignals(HeadlessPlatform& system) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals, &system] {
-        for (bool closing = false;; closing = true) {
-            int number = 0;
-            if (sigwait(&signals, &number) != 0) continue;
-            if (closing) std::_Exit(128 + number);
-            system.post(wm::Close);
-        }
-    }).detach();
 }
 
 }  // namespace
@@ -186,7 +150,10 @@ int main(int argc, char** argv) {
     };
     if (options.sprites == 100) press(0, KeyLeft);
     if (options.sprites == 10000) press(0, KeyRight);
-    if (!options.keys.empty()) readScript(options.keys, system);
+    if (!options.keys.empty()) {
+        std::string error;
+        if (!scheduleKeyScript(options.keys, system, error)) fail(error);
+    }
     press(options.frames, KeyEscape);  // ends the run
 
     quiet = options.quiet;
@@ -197,15 +164,7 @@ int main(int argc, char** argv) {
     std::int32_t code = hostMain(1);
     if (!options.snapshot.empty()) {
         std::string error;
-        std::vector<std::uint32_t> frame;
-        std::int32_t width, height;
-        {
-            std::lock_guard<std::mutex> guard(system.lock);
-            frame = system.shown;
-            width = system.shownWidth;
-            height = system.shownHeight;
-        }
-        if (!writePngSnapshot(options.snapshot, frame, width, height, error)) {
+        if (!writeLastFrame(system, options.snapshot, error)) {
             std::fprintf(stderr, "tessaloria-headless: cannot write %s: %s\n",
                          options.snapshot.c_str(), error.c_str());
             if (code == 0) code = 1;

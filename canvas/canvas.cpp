@@ -1,6 +1,6 @@
 // The canvas: size requests, the frame buffer's life, the clip rectangle and row table,
 // clearing and presenting.
-#include "canvas/canvas.h"
+#include "canvas/canvas_window.h"
 
 #include <algorithm>
 #include <climits>

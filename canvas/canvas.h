@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "raster/blend.h"
-#include "raster/target.h"
+#include "../raster/blend.h"
+#include "../raster/target.h"
 
 namespace vellica {
 
@@ -53,17 +53,6 @@ inline RasterTarget canvasTarget() {
     return {canvas.rows, canvas.clipWidth, canvas.clipHeight};
 }
 
-// What the canvas needs of the window it is shown in, supplied by the layer that owns the
-// window: `width` and `height` point at the window's size, which the canvas reads when it makes
-// its buffer and sets on a size request; `clearHookStarted` runs when canvasBegin has handed its
-// clear to clearHook.
-struct CanvasWindow {
-    std::int32_t* width;
-    std::int32_t* height;
-    void (*clearHookStarted)();
-};
-extern const CanvasWindow canvasWindow;
-
 // A rectangle, inclusive on all four sides.
 struct Rect {
     std::int32_t left, top, right, bottom;
@@ -82,7 +71,7 @@ constexpr std::int32_t clampToInt32(std::int64_t v) {
 // the buffer is re-created only by the next canvasBegin.
 void canvasSetSize(std::int32_t width, std::int32_t height);
 // Releases any buffer, creates one of the window's size, re-applies the stored clip and clears
-// (or calls clearHook, then canvasWindow.clearHookStarted). Returns 0, inactive, on failure.
+// (or calls clearHook instead of clearing). Returns 0, inactive, on failure.
 std::int32_t canvasBegin();
 void canvasEnd();
 void canvasSetClip(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
@@ -90,11 +79,5 @@ void canvasSetClip(std::int32_t left, std::int32_t top, std::int32_t right, std:
 void canvasClear();
 void frameBegin();
 void framePresent();
-std::int32_t createFrameBuffer();
-// Copies a rectangle of the frame buffer, as the window shows it, to the window (the window
-// thread's repaint). Returns 0 when there is no buffer or nothing to copy.
-std::int32_t canvasBlitToWindow(std::int32_t x, std::int32_t y, std::int32_t width,
-                                std::int32_t height);
-void releaseFrameBuffer();
 
 }  // namespace vellica

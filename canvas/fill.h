@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "raster/blend.h"
+#include "../raster/blend.h"
 
 namespace vellica {
 

@@ -1,8 +1,8 @@
 // The process-wide configuration block, and what the layers below read from it.
 #include "host/config.h"
 
-#include "canvas/canvas.h"
-#include "host/timers.h"
+#include "canvas/canvas_window.h"
+#include "host/timer_ticks.h"
 #include "platform/random.h"
 
 namespace vellica {

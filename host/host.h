@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "host/config.h"
+#include "host/program.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 
@@ -38,18 +39,6 @@ struct HostState {
 };
 
 extern HostState hostState;
-
-// Host slots, set by a program's set-up before the window exists.
-extern Routine MainFunction;         // run on the worker thread; null: no worker
-extern std::int32_t workerPriority;  // 0 normal, 1 highest, 2 time-critical
-extern std::int32_t captionFromFileName;
-extern std::int32_t clipboardViewer;
-extern Routine configPaintHook;  // set: unknown switches enter Config mode, which it paints
-extern Routine onBeforeWindow;
-extern Routine onBeforeLoop;
-// Window hooks, called on the window thread after the framework's own handling.
-extern Routine onCreate, onDestroy, onKeyDown, onKeyUp, onMouseMove, onMouseWheel, onLeftDown,
-    onLeftUp, onRightDown, onRightUp, onMiddleDown, onMiddleUp, onCopy, onPaste, onClipboardChange;
 
 // The start-up of a program, in this order: the transform pool, the canvas timer slot, the clip
 // rectangle, the global empty sprite, the input reset, the cursor timer slot, the stopwatch

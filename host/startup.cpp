@@ -8,8 +8,8 @@
 #include "canvas/canvas.h"
 #include "host/host.h"
 #include "host/stopwatch.h"
-#include "host/timers.h"
-#include "input/input.h"
+#include "host/timer_ticks.h"
+#include "input/input_events.h"
 #include "sprites/sprite.h"
 #include "sprites/transform.h"
 

@@ -1,5 +1,5 @@
 // Timer slot tables and their tick.
-#include "host/timers.h"
+#include "host/timer_ticks.h"
 
 #include "platform/platform.h"
 

@@ -1,7 +1,8 @@
 // The window procedure: what the framework does with each window message, for every backend.
+#include "canvas/canvas_window.h"
 #include "host/host.h"
-#include "host/timers.h"
-#include "input/input.h"
+#include "host/timer_ticks.h"
+#include "input/input_events.h"
 
 namespace vellica {
 

@@ -1,5 +1,5 @@
 // Key and mouse handlers, the per-frame reset and the key deferral stack.
-#include "input/input.h"
+#include "input/input_events.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-// Resource lookup over the registered tables, the embedded one and, on Windows, the
+// Resource lookup over the registered tables, the program's own ones and, on Windows, the
 // executable's own resources.
 #include "platform/resources.h"
 
@@ -14,6 +14,9 @@ constexpr std::size_t maxRegisteredTables = 8;
 
 ResourceTable registeredTables[maxRegisteredTables] = {};
 std::size_t registeredCount = 0;
+// The program's own tables, the latest added first. Constant-initialised, so tables may add
+// themselves during static initialisation in any order.
+ProgramResources* programTables = nullptr;
 
 // Upper case for the comparison: ASCII and the Latin-1 letters, the part of the system's
 // case mapping that resource names written in this project can reach.
@@ -51,13 +54,21 @@ bool findResource(const char16_t* name, const char16_t* type, ResourceData& out)
     for (std::size_t i = registeredCount; i > 0; --i) {
         if (findIn(registeredTables[i - 1], name, type, out)) return true;
     }
-    if (findIn(embeddedResources(), name, type, out)) return true;
+    for (const ProgramResources* t = programTables; t != nullptr; t = t->next) {
+        if (findIn(ResourceTable{t->entries, t->count}, name, type, out)) return true;
+    }
 #ifdef _WIN32
     // Windows programs carry their assets as resources of the executable instead.
     return win32::findModuleResource(name, type, out);
 #else
     return false;
 #endif
+}
+
+bool addProgramResources(ProgramResources& table) {
+    table.next = programTables;
+    programTables = &table;
+    return true;
 }
 
 bool registerResourceTable(const ResourceEntry* entries, std::size_t count) {

@@ -5,6 +5,9 @@
 
 namespace vellica {
 
+// Unpaired surrogates become U+FFFD; null gives an empty text.
 std::string utf16ToUtf8(const char16_t* text);
+// Every byte of a malformed, overlong or surrogate sequence becomes U+FFFD.
+std::u16string utf8ToUtf16(const std::string& text);
 
 }  // namespace vellica

@@ -1,5 +1,5 @@
 // The anti-aliased disc rasteriser: the centre cross, small discs, and the octant walk.
-#include "raster/disc.h"
+#include "raster/disc_routines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 
 #include "raster/blend.h"
 #include "raster/blend_ops.h"
-#include "raster/disc.h"
+#include "raster/disc_routines.h"
 #include "raster/kernels.h"
 
 namespace vellica {

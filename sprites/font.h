@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "canvas/canvas.h"
-#include "sprites/sprite.h"
+#include "../canvas/canvas.h"
+#include "../sprites/sprite.h"
 
 namespace vellica {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "canvas/canvas.h"
-#include "raster/blend.h"
+#include "../canvas/canvas.h"
+#include "../raster/blend.h"
 
 namespace vellica {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "sprites/object_pool.h"
+#include "../sprites/object_pool.h"
 
 namespace vellica {
 

@@ -8,7 +8,7 @@
 
 #include "canvas/fill.h"
 #include "canvas_fixture.h"
-#include "host/timers.h"
+#include "host/timer_ticks.h"
 
 using namespace vellica;
 using CanvasTest = vellica::testing::CanvasFixture;

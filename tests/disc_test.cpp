@@ -1,7 +1,7 @@
 // The disc rasteriser and its routine families: the worked coverages, clipping against the
 // unclipped disc and against a plain walk, each family's pixel arithmetic against the formulas,
 // and hostile radii and coordinates.
-#include "raster/disc.h"
+#include "raster/disc_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "canvas/canvas.h"
 #include "host/config.h"
 #include "host/host.h"
-#include "host/timers.h"
+#include "host/timer_ticks.h"
 #include "input/input.h"
 #include "platform/headless/headless_platform.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/stopwatch.h"
-#include "host/timers.h"
+#include "host/timer_ticks.h"
 #include "platform/headless/memory_platform.h"
 #include "platform/memory.h"
 

@@ -1,5 +1,5 @@
 // Keyboard and mouse state, key names, the deferral stack and the key-stroke log.
-#include "input/input.h"
+#include "input/input_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The headless runner's key scripts: what each line becomes, and which lines are refused.
-#include "benchmark/key_script.h"
+#include "host/entry/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 
 using namespace vellica;
-using tessaloria::KeyScriptEvent;
 
 namespace {
 
@@ -21,7 +20,7 @@ struct Parsed {
 
 Parsed parse(const std::string& text) {
     Parsed p;
-    p.ok = tessaloria::parseKeyScript(text, "k.txt", p.events, p.error);
+    p.ok = parseKeyScript(text, "k.txt", p.events, p.error);
     return p;
 }
 
@@ -92,10 +91,10 @@ TEST(KeyScript, BadLinesAreRefusedWithFileAndLine) {
 
 TEST(KeyScript, UnreadableFilesAreErrors) {
     std::string text, error;
-    EXPECT_FALSE(tessaloria::readKeyScript("no/such/key/script", text, error));
+    EXPECT_FALSE(readKeyScript("no/such/key/script", text, error));
     EXPECT_NE(error.find("cannot read the key script no/such/key/script"), std::string::npos);
 #ifndef _WIN32
-    EXPECT_FALSE(tessaloria::readKeyScript(".", text, error));  // a folder
+    EXPECT_FALSE(readKeyScript(".", text, error));  // a folder
     EXPECT_NE(error.find("cannot read the key script ."), std::string::npos);
 #endif
 }

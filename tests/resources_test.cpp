@@ -177,8 +177,14 @@ std::string decodeGif(const ResourceData& data, GifImage& image) {
     return "";
 }
 
+// Whether this test program carries the benchmark's assets as a table (vellica_add_assets off
+// Windows) rather than as resources of the executable.
 bool embedsAssets() {
-    return embeddedResources().count > 0;
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
 }
 
 // Registers a table for the length of a test, so a failing assertion cannot leak it.

@@ -19,7 +19,8 @@ LAYERS = [
 ]
 
 RANK = {folder: rank for rank, row in enumerate(LAYERS) for folder in row}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
+# "folder/file.h" from the top, or "../folder/file.h" as the public headers reach each other.
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(?:\.\./)?([^"/]+)/')
 
 
 def main() -> int:

@@ -28,9 +28,6 @@ using WindowProcedure = MessageResult (*)(void* window, std::uint32_t message,
 // has none. The keysym is the key's unshifted one (letters in lower case).
 std::uint32_t virtualKeyFromKeysym(unsigned long keysym);
 
-// Decodes UTF-8 into UTF-16; invalid bytes become U+FFFD.
-std::u16string utf8ToUtf16(const std::string& text);
-
 class X11Platform : public MemoryPlatform, public WindowSystem {
   public:
     explicit X11Platform(WindowProcedure procedure);

@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "benchmark/key_script.h"
+#include "host/entry/key_script.h"
 #include "platform/platform.h"
 
 using namespace vellica;
-using tessaloria::KeyScriptEvent;
 
 namespace {
 
@@ -56,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<KeyScriptEvent> events;
     std::string error;
-    if (!tessaloria::parseKeyScript(text, "s", events, error)) {
+    if (!parseKeyScript(text, "s", events, error)) {
         // "s:LINE: reason", LINE a line of the text.
         check(error.rfind("s:", 0) == 0);
         std::size_t lines = 1;
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string written;
     for (const KeyScriptEvent& e : events) {
-        check(e.frame <= tessaloria::keyScriptLastFrame);
+        check(e.frame <= keyScriptLastFrame);
         if (e.message == wm::KeyDown || e.message == wm::KeyUp) {
             check(e.wParam >= 1 && e.wParam <= 255 && e.lParam == 0);
         } else {
@@ -76,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += lineOf(e) + "\n";
     }
     std::vector<KeyScriptEvent> again;
-    check(tessaloria::parseKeyScript(written, "s", again, error));
+    check(parseKeyScript(written, "s", again, error));
     check(again == events);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <deque>
 #include <string>
 
-#include "input/input.h"
+#include "input/input_events.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "platform/utf.h"
 #include "platform/x11/x11_platform.h"
 #include "tests/x11/x_test_client.h"
 

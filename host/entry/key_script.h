@@ -1,4 +1,4 @@
-// The headless runner's key scripts: reading a script file and turning its text into window
+// Key scripts of headless runs: reading a script file and turning its text into window
 // messages due at given frames. One line per event, '#' starts a comment:
 //   FRAME down|up|press KEY     KEY a virtual-key code 1-255 or a key name (Esc, CL, CR, ...)
 //   FRAME move X Y              client coordinates, 0-65535 each
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vellica::tessaloria {
+namespace vellica {
 
 // A window message to deliver once `frame` frames have been presented.
 struct KeyScriptEvent {
@@ -37,4 +37,4 @@ bool readKeyScript(const std::string& path, std::string& text, std::string& erro
 bool parseKeyScript(std::string_view text, const std::string& name,
                     std::vector<KeyScriptEvent>& events, std::string& error);
 
-}  // namespace vellica::tessaloria
+}  // namespace vellica

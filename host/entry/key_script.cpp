@@ -1,5 +1,5 @@
 // Key scripts: see key_script.h.
-#include "benchmark/key_script.h"
+#include "host/entry/key_script.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 
-namespace vellica::tessaloria {
+namespace vellica {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool parseKeyScript(std::string_view text, const std::string& name,
     return true;
 }
 
-}  // namespace vellica::tessaloria
+}  // namespace vellica

@@ -1,9 +1,9 @@
-// tessaloria.exe (and tessaloria.scr): the benchmark as a Windows program and screen saver.
+// The entry point of a program on Windows: wWinMain runs it in its window with the process's
+// show command.
 #include <windows.h>
 
-#include "benchmark/status_trace.h"
-#include "benchmark/tessaloria.h"
 #include "host/host.h"
+#include "host/program.h"
 #include "platform/win32/win32_platform.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
@@ -11,7 +11,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // Static, so that a worker parked at the end of the process still finds its backend.
     static win32::Win32Platform system(windowProc);
     setPlatform(&system);
-    tessaloria::installStatusTrace();
-    hostStartup(tessaloria::benchmarkSetup);
+    hostStartup(vellicaSetup);
     return hostEnd(hostMain(showCommand));
 }
