@@ -1,5 +1,5 @@
-// Resource lookup over the registered tables, the program's own ones and, on Windows, the
-// executable's own resources.
+// Resource lookup over the registered tables, the program's own ones, on Windows the
+// executable's own resources, and the framework's built-in ones.
 #include "platform/resources.h"
 
 #ifdef _WIN32
@@ -7,6 +7,9 @@
 #endif
 
 namespace vellica {
+
+// The framework's own resources (its bitmap font), generated at build time from assets/.
+ResourceTable builtinResources();
 
 namespace {
 
@@ -58,11 +61,10 @@ bool findResource(const char16_t* name, const char16_t* type, ResourceData& out)
         if (findIn(ResourceTable{t->entries, t->count}, name, type, out)) return true;
     }
 #ifdef _WIN32
-    // Windows programs carry their assets as resources of the executable instead.
-    return win32::findModuleResource(name, type, out);
-#else
-    return false;
+    // Windows programs carry their assets as resources of the executable.
+    if (win32::findModuleResource(name, type, out)) return true;
 #endif
+    return findIn(builtinResources(), name, type, out);
 }
 
 bool addProgramResources(ProgramResources& table) {

@@ -34,8 +34,9 @@ inline constexpr char16_t resourceTypeIcon[] = u"ICON";
 // Looks a resource up by name and type. Names and types compare without regard to case, as
 // FindResourceW does (the comparison folds ASCII and Latin-1 letters). Searches the registered
 // tables, the latest first, then the program's own tables, then (on Windows) the executable's
-// own resources. Returns true and fills `out` when found;
-// returns false and leaves `out` untouched otherwise, and for a null or empty name or type.
+// own resources, and last the framework's built-in ones: FONT_EN (BINARYDATA), its bitmap font.
+// Returns true and fills `out` when found; returns false and leaves `out` untouched otherwise,
+// and for a null or empty name or type.
 // Any thread may look up; see registerResourceTable for the one restriction.
 bool findResource(const char16_t* name, const char16_t* type, ResourceData& out);
 

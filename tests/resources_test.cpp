@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace vellica {
+
+ResourceTable builtinResources();  // generated with the library
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -354,7 +357,8 @@ TEST(ResourceEmbedded, FindsTheSpritesAndTheFontInAnyCase) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The glyph sheet: the layout the bitmap-font loader depends on.
+// The glyph sheet: the layout the bitmap-font loader depends on, in the framework's built-in
+// table, which every program has whatever assets it carries.
 
 class ResourceFontSheet : public ::testing::Test {
   protected:
@@ -363,9 +367,11 @@ class ResourceFontSheet : public ::testing::Test {
     static constexpr int cellHeight = 10;
 
     void SetUp() override {
-        if (!embedsAssets()) GTEST_SKIP() << "this build carries its assets as system resources";
-        ResourceData found;
-        ASSERT_TRUE(findResource(u"FONT_EN", resourceTypeBinaryData, found));
+        ResourceTable builtin = builtinResources();
+        ASSERT_EQ(builtin.count, 1u);
+        ASSERT_EQ(std::u16string(builtin.entries[0].name), u"FONT_EN");
+        ASSERT_EQ(std::u16string(builtin.entries[0].type), resourceTypeBinaryData);
+        ResourceData found{builtin.entries[0].bytes, builtin.entries[0].size};
         ASSERT_EQ(decodeGif(found, image), "");
         // 256 cells of 8 x 10, one above the other.
         ASSERT_EQ(image.width, 8u);

@@ -414,9 +414,9 @@ TEST(NoDisplay, SaysSoAndFails) {
         Program run(program, {}, env);
         std::optional<int> code = run.wait(10s);
         ASSERT_TRUE(code.has_value());
-        EXPECT_NE(*code, 0);
-        EXPECT_LT(*code, 128) << "crashed";
-        EXPECT_NE(run.errors().find("tessaloria-headless"), std::string::npos) << run.errors();
+        EXPECT_EQ(*code, 1);
+        EXPECT_EQ(run.errors().rfind("tessaloria: ", 0), 0u) << run.errors();
+        EXPECT_NE(run.errors().find("VELLICA_BACKEND=headless"), std::string::npos) << run.errors();
     }
 }
 
