@@ -34,7 +34,7 @@ constexpr Rect statusBar{468, 292, 799, 306};
 // is subtracted, 8 pixels from the right edge and centred vertically.
 constexpr std::int32_t spriteFlags = BlendCopy;
 constexpr std::int32_t spriteDrawMode = -1;  // Draw: keep the mode from SetPosition
-constexpr std::int32_t statusFlags = std::int32_t{BlendSubtract} | AlignRight | AlignCenterY;
+constexpr std::int32_t statusFlags = BlendSubtract | AlignRight | AlignCenterY;
 static_assert(spriteFlags == 1 && statusFlags == 148);
 
 std::int32_t released(std::int32_t key) {

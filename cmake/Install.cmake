@@ -31,7 +31,8 @@ install(TARGETS ${VELLICA_INSTALLED_TARGETS} EXPORT VellicaTargets
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Vellica)
 install(EXPORT VellicaTargets NAMESPACE Vellica:: DESTINATION ${package_dir})
 configure_package_config_file(cmake/VellicaConfig.cmake.in
-    ${CMAKE_CURRENT_BINARY_DIR}/VellicaConfig.cmake INSTALL_DESTINATION ${package_dir})
+    ${CMAKE_CURRENT_BINARY_DIR}/VellicaConfig.cmake INSTALL_DESTINATION ${package_dir}
+    PATH_VARS CMAKE_INSTALL_DATADIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/VellicaConfigVersion.cmake
     COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VellicaConfig.cmake
@@ -47,7 +48,8 @@ endif()
 install(FILES assets/FONT_EN.gif DESTINATION ${CMAKE_INSTALL_DATADIR}/vellica)
 
 if(NOT WIN32)
-    # pkg-config: static libraries only, so their dependencies are in Libs and Requires.
+    # pkg-config: static libraries only, so their dependencies are in Libs and Requires. The
+    # prefix is found from the file's own place, so the installed tree may move.
     set(VELLICA_PC_REQUIRES "libpng libjpeg pixman-1")
     set(VELLICA_PC_LIBS "-lvellica_main -lvellica")
     if(VELLICA_HAS_X11)

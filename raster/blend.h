@@ -10,18 +10,18 @@ namespace vellica {
 using Color = std::uint32_t;
 
 // The mode of a drawing call. Every value other than 2..9 acts as BlendCopy; discs know 1..5.
+// Plain integer constants, so that a mode combines with the placement flags by `|`.
 using BlendMode = std::int32_t;
-enum : BlendMode {
-    BlendCopy = 1,           // s
-    BlendAlpha = 2,          // (d(256 - A) + sA) >> 8, A = the source's alpha byte
-    BlendAdd = 3,            // min(d + s, 255)
-    BlendSubtract = 4,       // max(d - s, 0)
-    BlendMultiply = 5,       // (d s) >> 8
-    BlendAverage = 6,        // (d + s + 1) >> 1
-    BlendThreeQuarters = 7,  // t = (d + s + 1) >> 1, then (t + s + 1) >> 1
-    BlendOneQuarter = 8,     // t = (s + d + 1) >> 1, then (t + d + 1) >> 1
-    BlendLighten = 9,        // max(d, s)
-};
+// The formula of each mode on one channel: d the destination, s the source.
+inline constexpr BlendMode BlendCopy = 1;           // s
+inline constexpr BlendMode BlendAlpha = 2;          // (d(256 - A) + sA) >> 8, A the source alpha
+inline constexpr BlendMode BlendAdd = 3;            // min(d + s, 255)
+inline constexpr BlendMode BlendSubtract = 4;       // max(d - s, 0)
+inline constexpr BlendMode BlendMultiply = 5;       // (d s) >> 8
+inline constexpr BlendMode BlendAverage = 6;        // (d + s + 1) >> 1
+inline constexpr BlendMode BlendThreeQuarters = 7;  // t = (d + s + 1) >> 1, then (t + s + 1) >> 1
+inline constexpr BlendMode BlendOneQuarter = 8;     // t = (s + d + 1) >> 1, then (t + d + 1) >> 1
+inline constexpr BlendMode BlendLighten = 9;        // max(d, s)
 
 // Per channel (d(256 - k) + s k) >> 8: the source weighted by k/256, k in 0..256.
 Color lerpColor(Color d, Color s, std::uint32_t k);

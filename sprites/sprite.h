@@ -10,14 +10,15 @@
 namespace vellica {
 
 // Placement flags: bits 0x0F the blend mode, then the anchors; 0x300 is the text line alignment.
-enum : std::int32_t {
-    AlignRight = 0x10,    // x is the distance of the right edge from the viewport's right side
-    AlignCenterX = 0x20,  // x is an offset from the centred position
-    AlignBottom = 0x40,   // y is the distance of the bottom edge from the viewport's bottom side
-    AlignCenterY = 0x80,  // y is an offset from the centred position
-    LineCenter = 0x100,
-    LineRight = 0x200,
-};
+// AlignRight: x is the distance of the right edge from the viewport's right side; AlignBottom: y
+// is the distance of the bottom edge from the viewport's bottom side; AlignCenterX/Y: x or y is
+// an offset from the centred position. LineCenter/LineRight align each line of a text block.
+inline constexpr std::int32_t AlignRight = 0x10;
+inline constexpr std::int32_t AlignCenterX = 0x20;
+inline constexpr std::int32_t AlignBottom = 0x40;
+inline constexpr std::int32_t AlignCenterY = 0x80;
+inline constexpr std::int32_t LineCenter = 0x100;
+inline constexpr std::int32_t LineRight = 0x200;
 
 // A rowShift of exactly this value staggers dot rows by half a pitch instead of shifting them.
 constexpr std::int32_t staggeredRows = 347;
