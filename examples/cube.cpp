@@ -30,7 +30,7 @@ void run() {
     Transform3D* cube = NewTransform();
     if (cube == nullptr) return;             // out of memory: nothing to show
     turn(*cube, 0.5f);                       // start tilted, not face-on
-    cube->translation = {0.0f, 0.0f, 4.0f};  // in front of the eye
+    cube->translation = {0.0f, 0.0f, 5.0f};  // in front of the eye
 
     std::int32_t frame = 0, fps = 0;
     float turned = 0.0f;  // the angle applied so far
@@ -60,10 +60,10 @@ void run() {
                 p[(along + 2) % 3] = v != 0 ? 1.0f : -1.0f;
                 Vec3 q;
                 cube->TransformPoint(p[0], p[1], p[2], q);
-                const float scale = 420.0f / q.z;  // perspective: nearer is larger
-                const auto shade = std::uint32_t(std::clamp(scale * 0.6f, 0.0f, 255.0f));
+                const float scale = 400.0f / q.z;  // perspective: nearer is larger and brighter
+                const auto shade = std::uint32_t(std::clamp(scale * 2.6f - 64.0f, 0.0f, 255.0f));
                 drawDisc(canvasTarget(), std::int32_t(cx + q.x * scale),
-                         std::int32_t(cy - q.y * scale), scale / 40.0f,
+                         std::int32_t(cy - q.y * scale), scale / 32.0f,
                          0xFF000000u | (shade / 3) << 16 | (shade * 3 / 4) << 8 | shade, BlendAdd);
             }
         }

@@ -9,7 +9,7 @@ using namespace vellica;
 
 namespace {
 
-constexpr int shownLines = 20;  // the newest lines of the log that fit the window
+constexpr int shownLines = 16;  // the newest lines of the log that fit the window
 
 // The log text belongs to the window thread, which appends to it as keys arrive. The key hooks
 // run there right after each append and copy its end for the worker to draw.
@@ -30,7 +30,9 @@ void copyLog() {
 void run() {
     canvasBegin();
     BitmapFont font(u"FONT_EN", nullptr);
+    font.lineSpacing = 3;
     std::string log, last;
+    const char* const titles[3] = {"left (default)", "LineCenter", "LineRight"};
     const Color panels[3] = {0xFF303848u, 0xFF383048u, 0xFF304838u};
 
     while (inputState.keyReleased[KeyEscape].load() == 0) {
@@ -47,14 +49,16 @@ void run() {
         frameBegin();
         for (std::int32_t i = 0; i < 3; ++i) {
             fillRect(8 + i * 240, 28, 231 + i * 240, canvas.clipMaxY - 8, panels[i], BlendCopy);
+            font.Print((i - 1) * 240, 34, std::int32_t{BlendAdd} | AlignCenterX, titles[i]);
+            font.Render();
         }
         // The same text three times: each line aligned in the block by LineCenter or
         // LineRight (left by default), the block itself anchored left, centred and right.
-        font.Print(16, 36, BlendAdd, log.c_str());
+        font.Print(16, 54, BlendAdd, log.c_str());
         font.Render();
-        font.Print(0, 36, std::int32_t{BlendAdd} | AlignCenterX | LineCenter, log.c_str());
+        font.Print(0, 54, std::int32_t{BlendAdd} | AlignCenterX | LineCenter, log.c_str());
         font.Render();
-        font.Print(16, 36, std::int32_t{BlendAdd} | AlignRight | LineRight, log.c_str());
+        font.Print(16, 54, std::int32_t{BlendAdd} | AlignRight | LineRight, log.c_str());
         font.Render();
         font.Print(8, 8, BlendAdd, last.c_str());
         font.Render();
