@@ -80,7 +80,7 @@ void run() {
         status = std::string("Frame ") + numberText;
         numberToText(fps, 0);
         status = status + "   " + numberText + " fps   [Esc] end";
-        font.Print(8, 8, std::int32_t{BlendAdd} | AlignBottom, status.c_str());
+        font.Print(8, 8, BlendAdd | AlignBottom, status.c_str());
         font.Render();
         framePresent();
     }

@@ -49,16 +49,16 @@ void run() {
         frameBegin();
         for (std::int32_t i = 0; i < 3; ++i) {
             fillRect(8 + i * 240, 28, 231 + i * 240, canvas.clipMaxY - 8, panels[i], BlendCopy);
-            font.Print((i - 1) * 240, 34, std::int32_t{BlendAdd} | AlignCenterX, titles[i]);
+            font.Print((i - 1) * 240, 34, BlendAdd | AlignCenterX, titles[i]);
             font.Render();
         }
         // The same text three times: each line aligned in the block by LineCenter or
         // LineRight (left by default), the block itself anchored left, centred and right.
         font.Print(16, 54, BlendAdd, log.c_str());
         font.Render();
-        font.Print(0, 54, std::int32_t{BlendAdd} | AlignCenterX | LineCenter, log.c_str());
+        font.Print(0, 54, BlendAdd | AlignCenterX | LineCenter, log.c_str());
         font.Render();
-        font.Print(16, 54, std::int32_t{BlendAdd} | AlignRight | LineRight, log.c_str());
+        font.Print(16, 54, BlendAdd | AlignRight | LineRight, log.c_str());
         font.Render();
         font.Print(8, 8, BlendAdd, last.c_str());
         font.Render();

@@ -91,7 +91,7 @@ void run() {
         status = std::string("Mode ") + char('0' + mode) + " " + modeNames[mode] + "   radius " +
                  numberText + "   [1-9] mode  [+/-, wheel] radius  [Esc] end";
         fillRect(0, canvas.clipMaxY - 15, canvas.clipMaxX, canvas.clipMaxY, 0xFF202020u, BlendCopy);
-        font.Print(6, 3, std::int32_t{BlendAdd} | AlignBottom, status.c_str());
+        font.Print(6, 3, BlendAdd | AlignBottom, status.c_str());
         font.Render();
         framePresent();  // no frameBegin: the painting stays from frame to frame
     }
