@@ -19,9 +19,10 @@ std::string logCopy;
 void copyLog() {
     std::string text = inputState.keyLogText != nullptr ? inputState.keyLogText : "";
     std::erase(text, '\r');  // lines end in CR LF; the font breaks lines at LF alone
+    // The last lines: cut after the shownLines-th line feed from the end.
     std::size_t start = text.size();
-    for (int lines = 0; start > 0 && lines < shownLines; --start) {
-        if (text[start - 1] == '\n' && ++lines == shownLines) break;
+    for (int feeds = 0; start > 0; --start) {
+        if (text[start - 1] == '\n' && ++feeds == shownLines) break;
     }
     std::lock_guard<std::mutex> guard(logLock);
     logCopy = text.substr(start);
