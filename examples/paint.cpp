@@ -66,24 +66,21 @@ void run() {
         inputReset();  // the flags are read: clear them for the next frame
 
         const std::int32_t x = inputState.mouseX.load(), y = inputState.mouseY.load();
-        if (held) {
-            if (!painting) {  // a new stroke, in the next colour
-                ++strokes;
-                lastX = x;
-                lastY = y;
-            }
-            const Color colour = palette[strokes % 4];
+        if (held && !painting) {  // a new stroke, in the next colour, starts with one dab
+            ++strokes;
+            dab(x, y, radius, palette[strokes % 4], mode);
+        } else if (held && (x != lastX || y != lastY)) {
             // Dabs half a radius apart from the last position to this one: a fast drag leaves
-            // a line, not a row of dots.
+            // a line, not a row of dots. A mouse that stands still adds nothing.
             const std::int32_t steps =
                 std::max(std::abs(x - lastX), std::abs(y - lastY)) * 2 / radius + 1;
             for (std::int32_t i = 1; i <= steps; ++i) {
                 dab(lastX + (x - lastX) * i / steps, lastY + (y - lastY) * i / steps, radius,
-                    colour, mode);
+                    palette[strokes % 4], mode);
             }
-            lastX = x;
-            lastY = y;
         }
+        lastX = x;
+        lastY = y;
         painting = held;
 
         // The status bar at the bottom, drawn over the painting each frame.
