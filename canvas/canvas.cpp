@@ -1,11 +1,10 @@
 // The canvas: size requests, the frame buffer's life, the clip rectangle and row table,
 // clearing and presenting.
-#include "canvas/canvas_window.h"
-
 #include <algorithm>
 #include <climits>
 #include <mutex>
 
+#include "canvas/canvas_window.h"
 #include "canvas/fill.h"
 #include "platform/platform.h"
 #include "raster/kernels.h"

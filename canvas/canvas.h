@@ -72,12 +72,22 @@ constexpr std::int32_t clampToInt32(std::int64_t v) {
 void canvasSetSize(std::int32_t width, std::int32_t height);
 // Releases any buffer, creates one of the window's size, re-applies the stored clip and clears
 // (or calls clearHook instead of clearing). Returns 0, inactive, on failure.
+// Worker thread, like every call below.
 std::int32_t canvasBegin();
+// Releases the buffer; drawing afterwards writes nothing.
 void canvasEnd();
+// Sets the viewport, the clip rectangle every drawing call's coordinates start from: the
+// inclusive rectangle with its corners in any order, cut to the canvas (left -1: the whole
+// canvas); alignTo8 widens it outwards to multiples of 8. topDown 0 counts rows from the bottom.
+// Then calls clipChangedHook if one is set and armed.
 void canvasSetClip(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                    std::int32_t alignTo8, std::int32_t topDown);
+// Fills the whole buffer with clearColor.
 void canvasClear();
+// Starts a frame: fills the viewport with clearColor (or runs the frame hooks instead).
 void frameBegin();
+// Shows the viewport in the window (the whole canvas once presentWholeRequested is set). Nothing
+// happens while the canvas and the window differ in size.
 void framePresent();
 
 }  // namespace vellica

@@ -1,6 +1,5 @@
 // Timer slot tables and their tick.
 #include "host/timer_ticks.h"
-
 #include "platform/platform.h"
 
 namespace vellica {

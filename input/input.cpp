@@ -1,7 +1,7 @@
 // Key and mouse handlers, the per-frame reset and the key deferral stack.
-#include "input/input_events.h"
-
 #include <cstdlib>
+
+#include "input/input_events.h"
 
 namespace vellica {
 

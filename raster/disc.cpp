@@ -1,9 +1,9 @@
 // The anti-aliased disc rasteriser: the centre cross, small discs, and the octant walk.
-#include "raster/disc_routines.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "raster/disc_routines.h"
 
 namespace vellica {
 

@@ -1,8 +1,6 @@
 // The disc rasteriser and its routine families: the worked coverages, clipping against the
 // unclipped disc and against a plain walk, each family's pixel arithmetic against the formulas,
 // and hostile radii and coordinates.
-#include "raster/disc_routines.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "canvas/canvas.h"
 #include "canvas_fixture.h"
 #include "raster/disc_family.h"
+#include "raster/disc_routines.h"
 
 using namespace vellica;
 

@@ -1,6 +1,4 @@
 // Keyboard and mouse state, key names, the deferral stack and the key-stroke log.
-#include "input/input_events.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "input/input_events.h"
 
 using namespace vellica;
 
