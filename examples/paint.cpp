@@ -13,9 +13,6 @@ namespace {
 
 const char* const modeNames[10] = {"",         "Copy",    "Alpha",         "Add",        "Subtract",
                                    "Multiply", "Average", "ThreeQuarters", "OneQuarter", "Lighten"};
-// Key codes of + and - on the main keyboard and on the number pad.
-constexpr int keyPlus = 187, keyPadPlus = 107, keyMinus = 189, keyPadMinus = 109;
-
 // The button's state, kept by the window hooks (window thread) and read by the worker; a click
 // shorter than a frame still leaves a dab through `leftPressed`.
 std::atomic<bool> leftHeld{false}, leftPressed{false};
@@ -59,8 +56,8 @@ void run() {
             if (released(key)) mode = key - '0';
         }
         auto wheel = std::int16_t(inputState.mouseWheel.load() >> 16);  // 120 per notch
-        if (released(keyPlus) || released(keyPadPlus) || wheel > 0) ++radius;
-        if (released(keyMinus) || released(keyPadMinus) || wheel < 0) --radius;
+        if (released(KeyPlus) || released(KeyPadAdd) || wheel > 0) ++radius;
+        if (released(KeyMinus) || released(KeyPadSubtract) || wheel < 0) --radius;
         radius = std::clamp(radius, 1, 60);
         const bool held = leftPressed.exchange(false) || leftHeld.load();
         inputReset();  // the flags are read: clear them for the next frame
