@@ -43,6 +43,11 @@ if(WIN32)
     # The manifest every program carries (the package's Vellica::vellica compiles it in).
     install(FILES platform/win32/manifest.rc platform/win32/program.manifest
             DESTINATION ${CMAKE_INSTALL_DATADIR}/vellica)
+    # The cross toolchain the package was built with: programs are configured with the same one.
+    if(CMAKE_TOOLCHAIN_FILE)
+        install(FILES ${CMAKE_TOOLCHAIN_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/vellica
+                RENAME toolchain.cmake)
+    endif()
 endif()
 # The framework's bitmap font, for programs that want text without drawing a font of their own.
 install(FILES assets/FONT_EN.gif DESTINATION ${CMAKE_INSTALL_DATADIR}/vellica)

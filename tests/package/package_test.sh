@@ -2,20 +2,20 @@
 # The framework as its users get it: installed into a prefix of its own, then used from outside
 # this source tree.
 #
-#   package_test.sh BUILD SOURCE WORK [TOOLCHAIN]
+#   package_test.sh BUILD SOURCE WORK [windows]
 #
 # BUILD is a configured and built tree, SOURCE this repository, WORK a scratch folder (emptied).
 # Natively it checks that the public header compiles alone from the installed tree and reaches no
 # system header of a backend or image library, builds the examples against the installed CMake
 # package and one of them with pkg-config, runs each headless with its key script and compares
-# its last frame with the expected image in tests/examples. With a TOOLCHAIN file (the Windows
-# presets) it cross-builds the examples against the installed package and checks that each
-# program is a GUI executable that imports system DLLs only.
+# its last frame with the expected image in tests/examples. With `windows` (the Windows presets)
+# it cross-builds the examples against the installed package, with the toolchain file the package
+# carries, and checks that each program is a GUI executable that imports system DLLs only.
 set -eu
 build=$1
 source=$2
 work=$3
-toolchain=${4:-}
+target=${4:-native}
 
 fail() {
     echo "package test: $*" >&2
@@ -27,7 +27,9 @@ mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed"
 
-if [ -n "$toolchain" ]; then
+if [ "$target" = windows ]; then
+    toolchain=$prefix/share/vellica/toolchain.cmake
+    [ -f "$toolchain" ] || fail "the package carries no toolchain file"
     # A cross toolchain looks for packages under its own root only: name the package's folder.
     cmake -S "$source/examples" -B "$work/examples" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DVellica_DIR="$prefix/lib/cmake/Vellica" -DCMAKE_BUILD_TYPE=Release \
