@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/sent_message.h"
+
 namespace vellica {
 
 HeadlessPlatform::HeadlessPlatform(WindowProcedure procedure) : procedure_(procedure) {}
@@ -90,20 +92,8 @@ void HeadlessPlatform::requestClose() {
     {
         std::unique_lock<std::mutex> held(queueLock_);
         if (windowAlive_ && !quit_) {
-            bool done = false;
-            queue_.push_back({wm::Close, 0, 0, &done});
-            queueChanged_.notify_all();
-            // The window thread writes `done`, which lives on this stack, when it has handled the
-            // Close. If the loop ends first, the Close is either still queued (taken back here) or
-            // being handled at this moment: then this frame must outlive the handler's write.
-            auto queued = [&] {
-                for (const Message& m : queue_) {
-                    if (m.done == &done) return true;
-                }
-                return false;
-            };
-            queueChanged_.wait(held, [&] { return done || (quit_ && queued()); });
-            if (!done) std::erase_if(queue_, [&](const Message& m) { return m.done == &done; });
+            sendAndWait(held, queueChanged_, queue_, quit_, Message{wm::Close, 0, 0, nullptr},
+                        [&] { queueChanged_.notify_all(); });
         }
     }
     worker.parkIfStopped();

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sent_message.h"
 #include "platform/utf.h"
 #include "platform/x11/x11_internal.h"
 
@@ -548,20 +549,8 @@ void X11Platform::requestClose() {
     {
         std::unique_lock<std::mutex> held(queueLock_);
         if (x_->windowAlive && !quit_) {
-            bool done = false;
-            queue_.push_back({wm::Close, 0, 0, &done});
-            wake();
-            // The window thread writes `done`, which lives on this stack, when it has handled the
-            // Close. If the loop ends first, the Close is either still queued (taken back here) or
-            // being handled at this moment: then this frame must outlive the handler's write.
-            auto queued = [&] {
-                for (const Message& m : queue_) {
-                    if (m.done == &done) return true;
-                }
-                return false;
-            };
-            queueChanged_.wait(held, [&] { return done || (quit_ && queued()); });
-            if (!done) std::erase_if(queue_, [&](const Message& m) { return m.done == &done; });
+            sendAndWait(held, queueChanged_, queue_, quit_, Message{wm::Close, 0, 0, nullptr},
+                        [&] { wake(); });
         }
     }
     worker.parkIfStopped();
